@@ -1,0 +1,227 @@
+#include "platform/archive.h"
+
+#include <physfs.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+Archive* archive = nullptr;
+
+namespace {
+
+bool isSpace(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// PhysicsFS is process-wide; it is initialised on first use and stays up until exit.
+bool ensurePhysfs() {
+    if (PHYSFS_isInit()) return true;
+    return PHYSFS_init(nullptr) != 0;
+}
+
+void listInto(const std::string& dir, std::vector<std::string>& out) {
+    char** entries = PHYSFS_enumerateFiles(dir.c_str());
+    if (!entries) return;
+    for (char** e = entries; *e; ++e) {
+        std::string path = dir.empty() ? std::string(*e) : dir + "/" + *e;
+        PHYSFS_Stat st;
+        if (PHYSFS_stat(path.c_str(), &st) && st.filetype == PHYSFS_FILETYPE_DIRECTORY)
+            listInto(path, out);
+        else
+            out.push_back(path);
+    }
+    PHYSFS_freeList(entries);
+}
+
+}  // namespace
+
+Archive::Archive() = default;
+
+Archive::~Archive() { release(); }
+
+void Archive::release() {
+    files_.clear();
+    unmount();
+}
+
+int Archive::mount(const char* path) {
+    if (!path || !ensurePhysfs()) return 1;
+    unmount();
+    if (!PHYSFS_mount(path, nullptr, 1)) return 1;
+    mountedPath_ = path;
+    return 0;
+}
+
+void Archive::unmount() {
+    if (mountedPath_.empty()) return;
+    PHYSFS_unmount(mountedPath_.c_str());
+    mountedPath_.clear();
+}
+
+int Archive::open(const char* name, int* handle) {
+    if (handle) *handle = -1;
+    if (!name || !handle || mountedPath_.empty()) return 1;
+    PHYSFS_File* f = PHYSFS_openRead(name);
+    if (!f) return 1;
+    std::vector<std::uint8_t> data;
+    PHYSFS_sint64 length = PHYSFS_fileLength(f);
+    bool ok = length >= 0 && length <= INT32_MAX;
+    if (ok) {
+        data.resize(static_cast<std::size_t>(length));
+        ok = PHYSFS_readBytes(f, data.data(), static_cast<PHYSFS_uint64>(length)) == length;
+    }
+    PHYSFS_close(f);
+    if (!ok) return 1;
+
+    auto slot = std::find_if(files_.begin(), files_.end(), [](const OpenFile& o) { return !o.used; });
+    if (slot == files_.end()) slot = files_.insert(files_.end(), OpenFile{});
+    slot->used = true;
+    slot->data = std::move(data);
+    slot->position = 0;
+    *handle = static_cast<int>(slot - files_.begin());
+    return 0;
+}
+
+int Archive::openWhole(const char* name, int* handle, const std::uint8_t** contents) {
+    if (contents) *contents = nullptr;
+    if (!contents) return 1;
+    int result = open(name, handle);
+    if (result == 0) *contents = files_[static_cast<std::size_t>(*handle)].data.data();
+    return result;
+}
+
+void Archive::close(int handle) {
+    if (OpenFile* f = file(handle)) {
+        f->used = false;
+        f->data = {};
+        f->position = 0;
+    }
+}
+
+Archive::OpenFile* Archive::file(int handle) {
+    if (handle < 0 || static_cast<std::size_t>(handle) >= files_.size()) return nullptr;
+    OpenFile& f = files_[static_cast<std::size_t>(handle)];
+    return f.used ? &f : nullptr;
+}
+
+const Archive::OpenFile* Archive::file(int handle) const {
+    return const_cast<Archive*>(this)->file(handle);
+}
+
+int Archive::read(int handle, int count, void* destination) {
+    OpenFile* f = file(handle);
+    if (!f || count <= 0 || !destination) return 0;
+    std::size_t n = std::min(static_cast<std::size_t>(count), f->data.size() - f->position);
+    if (n) std::memcpy(destination, f->data.data() + f->position, n);
+    f->position += n;
+    return static_cast<int>(n);
+}
+
+int Archive::seek(int handle, int offset, int origin) {
+    OpenFile* f = file(handle);
+    if (!f) return 1;
+    long long base = origin == 0 ? 0 : origin == 1 ? static_cast<long long>(f->position)
+                   : origin == 2 ? static_cast<long long>(f->data.size()) : -1;
+    if (base < 0) return 1;
+    long long target = base + offset;
+    if (target < 0 || target > static_cast<long long>(f->data.size())) return 1;
+    f->position = static_cast<std::size_t>(target);
+    return 0;
+}
+
+bool Archive::nextToken(OpenFile& f, std::size_t* begin, std::size_t* end) {
+    const std::size_t n = f.data.size();
+    std::size_t p = f.position;
+    while (p < n && isSpace(f.data[p])) ++p;
+    *begin = p;
+    while (p < n && !isSpace(f.data[p])) ++p;
+    *end = p;
+    while (p < n && isSpace(f.data[p])) ++p;
+    f.position = p;
+    return *end > *begin;
+}
+
+namespace {
+
+// Parses the whole token as a number; a token that is not entirely a number yields false.
+template <typename T, typename Parse>
+bool parseToken(const std::uint8_t* begin, const std::uint8_t* end, T* out, Parse parse) {
+    char text[64];
+    std::size_t len = static_cast<std::size_t>(end - begin);
+    if (len == 0 || len >= sizeof text) return false;
+    std::memcpy(text, begin, len);
+    text[len] = '\0';
+    char* stop = nullptr;
+    errno = 0;
+    T v = parse(text, &stop);
+    if (stop == text) return false;
+    *out = v;
+    return true;
+}
+
+}  // namespace
+
+int Archive::readInt(int handle, int* value) {
+    OpenFile* f = file(handle);
+    std::size_t b = 0, e = 0;
+    int v = 0;
+    bool ok = f && nextToken(*f, &b, &e) &&
+              parseToken(f->data.data() + b, f->data.data() + e, &v, [](const char* s, char** stop) {
+                  long l = std::strtol(s, stop, 10);
+                  return static_cast<int>(std::clamp<long>(l, INT32_MIN, INT32_MAX));
+              });
+    if (value) *value = ok ? v : 0;
+    return ok ? 0 : 1;
+}
+
+int Archive::readFloat(int handle, float* value) {
+    OpenFile* f = file(handle);
+    std::size_t b = 0, e = 0;
+    float v = 0;
+    bool ok = f && nextToken(*f, &b, &e) &&
+              parseToken(f->data.data() + b, f->data.data() + e, &v,
+                         [](const char* s, char** stop) { return std::strtof(s, stop); });
+    if (value) *value = ok ? v : 0.0f;
+    return ok ? 0 : 1;
+}
+
+int Archive::readDouble(int handle, double* value) {
+    OpenFile* f = file(handle);
+    std::size_t b = 0, e = 0;
+    double v = 0;
+    bool ok = f && nextToken(*f, &b, &e) &&
+              parseToken(f->data.data() + b, f->data.data() + e, &v,
+                         [](const char* s, char** stop) { return std::strtod(s, stop); });
+    if (value) *value = ok ? v : 0.0;
+    return ok ? 0 : 1;
+}
+
+int Archive::readWord(int handle, char* buffer, std::size_t capacity) {
+    if (!buffer || capacity == 0) return 1;
+    buffer[0] = '\0';
+    OpenFile* f = file(handle);
+    std::size_t b = 0, e = 0;
+    if (!f || !nextToken(*f, &b, &e)) return 1;
+    std::size_t len = std::min(e - b, capacity - 1);
+    std::memcpy(buffer, f->data.data() + b, len);
+    buffer[len] = '\0';
+    return 0;
+}
+
+int Archive::atEnd(int handle) const {
+    const OpenFile* f = file(handle);
+    return !f || f->position >= f->data.size();
+}
+
+int Archive::size(int handle) const {
+    const OpenFile* f = file(handle);
+    return f ? static_cast<int>(f->data.size()) : 0;
+}
+
+std::vector<std::string> Archive::list() const {
+    std::vector<std::string> names;
+    if (mountedPath_.empty()) return names;
+    listInto("", names);
+    std::sort(names.begin(), names.end());
+    return names;
+}

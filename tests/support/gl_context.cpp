@@ -1,0 +1,48 @@
+#include "tests/support/gl_context.h"
+
+#include <SDL2/SDL_opengl.h>
+
+#include <cstring>
+
+TestGlContext::TestGlContext(int width, int height) : width_(width), height_(height) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    window_ = SDL_CreateWindow("test", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!window_) return;
+    context_ = SDL_GL_CreateContext(window_);
+    if (context_) SDL_GL_MakeCurrent(window_, context_);
+    glViewport(0, 0, width, height);
+}
+
+TestGlContext::~TestGlContext() {
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+std::uint32_t TestGlContext::pixel(int x, int y) const {
+    std::uint8_t p[4] = {};
+    glReadBuffer(GL_BACK);
+    glReadPixels(x, height_ - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+std::vector<std::uint8_t> TestGlContext::readRgba() const {
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(width_) * height_ * 4);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    const std::size_t stride = static_cast<std::size_t>(width_) * 4;
+    std::vector<std::uint8_t> line(stride);
+    for (int y = 0; y < height_ / 2; ++y) {
+        std::uint8_t* a = rows.data() + y * stride;
+        std::uint8_t* b = rows.data() + (height_ - 1 - y) * stride;
+        std::memcpy(line.data(), a, stride);
+        std::memcpy(a, b, stride);
+        std::memcpy(b, line.data(), stride);
+    }
+    return rows;
+}

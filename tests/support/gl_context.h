@@ -1,0 +1,32 @@
+#pragma once
+// An offscreen OpenGL context for rendering tests (SDL's offscreen driver on Mesa).
+
+#include <SDL2/SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+class TestGlContext {
+public:
+    // Creates a hidden window of the given size with a compatibility context
+    // (double buffer, 24 depth bits, 8 stencil bits) and makes it current.
+    TestGlContext(int width = 640, int height = 480);
+    ~TestGlContext();
+    TestGlContext(const TestGlContext&) = delete;
+    TestGlContext& operator=(const TestGlContext&) = delete;
+
+    bool ok() const { return context_ != nullptr; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    SDL_Window* window() const { return window_; }
+
+    // RGBA of the back-buffer pixel at (x, y), y counted from the top.
+    std::uint32_t pixel(int x, int y) const;
+    // The whole back buffer as RGBA rows, top row first.
+    std::vector<std::uint8_t> readRgba() const;
+
+private:
+    int width_, height_;
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+};
