@@ -1,0 +1,37 @@
+#pragma once
+// One OpenGL texture object, built from a request or from raw pixels.
+
+#include "texture/texture_desc.h"
+
+#include <SDL2/SDL_opengl.h>
+
+class Texture {
+public:
+    // Builds the texture the request describes. A picture that cannot be read leaves
+    // glName 0 (binding it then binds the default texture).
+    explicit Texture(const TextureDesc& desc);
+
+    enum PixelLayout { Rgb = 0, Rgba = 1 };
+    // A render target: level 0 only, linear magnification, nearest minification, repeat.
+    // layout Rgb uploads 3 bytes per pixel, Rgba 4; any other layout uploads nothing.
+    Texture(int width, int height, const void* pixels, int layout);
+
+    // The GL object outlives this C++ object unless release() is called: the owner decides
+    // when the texture goes (the cache keeps every texture until exit).
+    ~Texture() = default;
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    // Binds to its target; a 2D texture also sets the active unit's LOD bias when the
+    // driver offers GL_EXT_texture_lod_bias and the remembered bias differs.
+    void bind();
+    // Deletes the GL object; glName becomes 0.
+    void release();
+    // Copies the lower-left edge × edge square of the read buffer into level 0 at (0, 0).
+    void copyFromFramebuffer(int edge);
+
+    int isCubeMap = 0;
+    GLuint glName = 0;
+    // 1 − max(w/h, h/w) of the picture before it was made square; 0 for other kinds.
+    float lodBias = 0.0f;
+};

@@ -1,0 +1,37 @@
+#pragma once
+// The process-wide texture cache: every texture of the production is asked for here, and
+// equal requests get the same Texture, so a shared picture is decoded and uploaded once.
+// Textures live until the cache is destroyed; callers keep plain pointers and never free them.
+
+#include "texture/texture.h"
+#include "texture/texture_desc.h"
+
+#include <memory>
+#include <vector>
+
+class TextureCache {
+public:
+    TextureCache() = default;
+    // Releases (glDeleteTextures) every texture it built, cached and uncached.
+    ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
+    // uncached false: the Texture of the first stored request equal to desc, else a new one,
+    // stored with a copy of desc. uncached true: always a new Texture, kept without a key.
+    // Never null, even when the picture could not be loaded (its glName is then 0).
+    Texture* get(const TextureDesc& desc, bool uncached = false);
+    // A default request for one picture file.
+    Texture* get(const char* fileName, int fileKind = TextureDesc::ByExtension, bool uncached = false);
+
+    int cachedCount() const { return static_cast<int>(textures_.size()); }
+    int uncachedCount() const { return static_cast<int>(uncached_.size()); }
+
+private:
+    // Parallel lists in insertion order; nothing is evicted before exit.
+    std::vector<TextureDesc> requests_;
+    std::vector<std::unique_ptr<Texture>> textures_;
+    std::vector<std::unique_ptr<Texture>> uncached_;
+};
+
+extern TextureCache textureCache;
