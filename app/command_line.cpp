@@ -1,0 +1,50 @@
+#include "app/command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+const std::map<std::string, int> resolutions = {
+    {"640x480", 0}, {"800x600", 1}, {"1024x768", 2}, {"1280x960", 3}, {"1600x1200", 4}};
+
+}  // namespace
+
+int parseCommandLine(int argc, const char* const* argv, Options& options) {
+    CLI::App app{"Quorvel by Velmar - a real-time demo"};
+    app.set_version_flag("--version", std::string("quorvel ") + QUORVEL_VERSION);
+
+    std::string resolution;
+    app.add_flag("--no-launcher", options.noLauncher, "Start the show without the launcher");
+    app.add_flag("--windowed", options.windowed, "Play in a window instead of full screen");
+    app.add_option("--resolution", resolution, "Screen mode: 640x480, 800x600, 1024x768, 1280x960 or 1600x1200")
+        ->check(CLI::IsMember(resolutions));
+    app.add_option("--data", options.data, "The data archive or folder")->capture_default_str();
+    app.add_flag("--timedemo", options.timedemo,
+                 "Play the whole show on a virtual clock as fast as possible and report frame rates");
+    auto* snapshot = app.add_option("--snapshot", options.snapshotTimes,
+                                    "Write the frames at these show times (ms) as PNG files")
+                         ->delimiter(',')
+                         ->check(CLI::NonNegativeNumber);
+    auto* out = app.add_option("--out", options.outDir, "Folder for --snapshot images");
+    app.add_option("--step", options.stepMs, "Virtual clock step per frame in ms")
+        ->check(CLI::Range(1, 60000))
+        ->capture_default_str();
+    snapshot->needs(out);
+    out->needs(snapshot);
+    app.get_option("--timedemo")->excludes(snapshot);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        int status = app.exit(e);
+        return status == 0 ? 0 : 2;
+    }
+    if (!resolution.empty()) options.resolution = resolutions.at(resolution);
+    std::sort(options.snapshotTimes.begin(), options.snapshotTimes.end());
+    options.snapshotTimes.erase(std::unique(options.snapshotTimes.begin(), options.snapshotTimes.end()),
+                                options.snapshotTimes.end());
+    return -1;
+}

@@ -1,0 +1,257 @@
+#include "app/demo_app.h"
+
+#include "app/command_line.h"
+#include "app/diagnostics.h"
+#include "app/frame_driver.h"
+#include "app/headless.h"
+#include "app/screen.h"
+#include "app/screenshot.h"
+#include "app/settings.h"
+#include "platform/archive.h"
+#include "platform/audio.h"
+#include "platform/clock.h"
+#include "platform/frustum.h"
+#include "platform/window.h"
+#include "timeline/production.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_opengl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+// The fixed projection of a resized window; it does not follow the window's aspect.
+void resize(int width, int height) {
+    projection.set(-0.125, 0.125, -0.1, 0.1, 0.1, 40.0);
+    projection.setPosition(0, 0, 1.5f);
+    projection.applyProjection();
+    projection.applyView();
+    glViewport(0, 0, width, height);
+}
+
+// The steps of window creation once the context is current.
+void prepareContext() {
+    glClearColor(0, 0, 0, 0);
+    if (!renderSettings.noClientArrays) {
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_NORMAL_ARRAY);
+    }
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_CULL_FACE);
+    glDepthFunc(GL_LEQUAL);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    if (settings.useNormalize) glEnable(GL_NORMALIZE);
+    if (settings.useLighting) {
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);
+    }
+    // Without VSync the swap is not paced; with it the driver's default stays.
+    if (!settings.vsync) setSwapInterval(0);
+    glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, 1);
+}
+
+Uint32 pushFocusEvent(Uint32 interval, void* eventType) {
+    SDL_Event e{};
+    e.type = static_cast<Uint32>(reinterpret_cast<std::uintptr_t>(eventType));
+    SDL_PushEvent(&e);
+    return interval;
+}
+
+struct Loop {
+    FrameDriver* driver = nullptr;
+    bool closing = false;
+    bool appActive = true;
+    bool fullscreen = false;
+    Uint32 focusEvent = 0;
+
+    void handle(const SDL_Event& e) {
+        switch (e.type) {
+        case SDL_QUIT:
+            driver->escape();
+            break;
+        case SDL_KEYDOWN:
+            if (e.key.keysym.sym == SDLK_ESCAPE) driver->escape();
+            if (e.key.keysym.sym == SDLK_F11) driver->requestScreenshot();
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) appActive = true;
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) appActive = false;
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resize(e.window.data1, e.window.data2);
+            break;
+        default:
+            // Focus is taken back every 50 ms while the show runs full screen.
+            if (e.type == focusEvent && fullscreen && showWindow()) SDL_RaiseWindow(showWindow());
+            break;
+        }
+    }
+
+    // Messages first; frames while nothing waits and the application is active; otherwise
+    // block until something happens. Time and music go on meanwhile.
+    void run() {
+        SDL_Event e;
+        while (!closing) {
+            if (SDL_PollEvent(&e)) {
+                handle(e);
+            } else if (appActive) {
+                driver->runFrame();
+            } else if (SDL_WaitEvent(&e)) {
+                handle(e);
+            }
+        }
+    }
+};
+
+int playHeadless(const Options& options, FrameDriver::Services services, VirtualClock& clock) {
+    Production* production = nullptr;
+    auto build = services.buildShow;
+    services.buildShow = [&]() {
+        auto show = build();
+        production = dynamic_cast<Production*>(show.get());
+        return show;
+    };
+
+    bool closing = false;
+    services.postClose = [&] { closing = true; };
+
+    std::unique_ptr<TimedemoReport> report;
+    std::size_t nextShot = 0;
+    int failures = 0;
+    auto frameStart = std::chrono::steady_clock::now();
+    services.frameRendered = [&](int elapsed) {
+        auto now = std::chrono::steady_clock::now();
+        if (report) report->addFrame(elapsed, std::chrono::duration<double>(now - frameStart).count());
+        frameStart = now;
+        if (nextShot < options.snapshotTimes.size() && options.snapshotTimes[nextShot] == elapsed) {
+            auto rgb = readBackBufferRgb(screenWidth, screenHeight);
+            auto path = std::filesystem::path(options.outDir) / ("shot-" + std::to_string(elapsed) + ".png");
+            if (!writePng(path.string(), rgb.data(), screenWidth, screenHeight)) {
+                std::fprintf(stderr, "quorvel: cannot write %s\n", path.string().c_str());
+                ++failures;
+            }
+            if (++nextShot == options.snapshotTimes.size()) closing = true;
+        }
+    };
+
+    FrameDriver driver(services);
+    driver.setReady();
+
+    const auto loadStart = std::chrono::steady_clock::now();
+    driver.runFrame();  // builds the show at virtual time 0
+    const double loadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - loadStart).count();
+    if (options.timedemo && production) {
+        report = std::make_unique<TimedemoReport>(production->sceneTrack());
+        std::printf("timedemo: production built in %.2f s\n", loadSeconds);
+    }
+
+    frameStart = std::chrono::steady_clock::now();
+    SDL_Event e;
+    while (!closing) {
+        while (SDL_PollEvent(&e))
+            if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE)) driver.escape();
+        if (closing) break;
+        driver.runFrame();
+        clock.set(nextVirtualTime(clock.nowMs(), static_cast<std::uint32_t>(options.stepMs), options.snapshotTimes));
+    }
+    driver.escape();
+    driver.shutdown();
+    if (report) report->print(stdout, &Production::sceneSectionName);
+    return failures ? 1 : 0;
+}
+
+}  // namespace
+
+int runQuorvel(int argc, const char* const* argv) {
+    Options options;
+    if (int status = parseCommandLine(argc, argv, options); status >= 0) return status;
+
+    settings = Settings{};
+    if (options.resolution >= 0) settings.resolution = options.resolution;
+    const bool headless = options.headless();
+    if (headless) {
+        // No display and nobody to close a box: render offscreen, report on standard error.
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setMessagesToConsole(true);
+        if (!options.outDir.empty()) {
+            std::error_code ignored;
+            std::filesystem::create_directories(options.outDir, ignored);
+        }
+    }
+
+    // The data must be there before the screen changes mode, or the message would hide
+    // behind a full-screen window.
+    {
+        Archive probe;
+        if (probe.mount(options.data.c_str()) != 0) {
+            showMessage("Cannot open the data archive \"%s\".\n", options.data.c_str());
+            return 1;
+        }
+    }
+
+    const ScreenMode mode = screenModeFor(settings.resolution);
+    screenWidth = mode.width;
+    screenHeight = mode.height;
+    WindowConfig config;
+    config.width = screenWidth;
+    config.height = screenHeight;
+    config.fullscreen = !options.windowed && !headless;
+    if (!openShowWindow(config)) {
+        showMessage("Cannot open the show window: %s\n", SDL_GetError());
+        SDL_Quit();
+        return 1;
+    }
+    prepareContext();
+    resize(screenWidth, screenHeight);
+    switchDisplayMode();
+    SDL_ShowWindow(showWindow());
+
+    Archive data;
+    archive = &data;
+    WallClock wallClock;
+    VirtualClock virtualClock;
+    const Clock& clock = headless ? static_cast<const Clock&>(virtualClock) : wallClock;
+    std::unique_ptr<Audio> player = createSdlAudio(clock, headless ? AudioOutput::Silent : AudioOutput::Device);
+    audio = player.get();
+
+    FrameDriver::Services services;
+    services.clock = &clock;
+    services.audio = player.get();
+    services.archive = &data;
+    services.dataPath = options.data;
+    services.buildShow = [] { return std::make_unique<Production>(); };
+    services.swapBuffers = &swapBuffers;
+    services.writeScreenshot = &writeScreenshot;
+
+    int status = 0;
+    if (headless) {
+        status = playHeadless(options, std::move(services), virtualClock);
+    } else {
+        Loop loop;
+        loop.fullscreen = config.fullscreen;
+        services.postClose = [&loop] { loop.closing = true; };
+        FrameDriver driver(std::move(services));
+        loop.driver = &driver;
+        loop.focusEvent = SDL_RegisterEvents(1);
+        SDL_TimerID timer = 0;
+        if (SDL_InitSubSystem(SDL_INIT_TIMER) == 0 && loop.focusEvent != static_cast<Uint32>(-1))
+            timer = SDL_AddTimer(50, &pushFocusEvent, reinterpret_cast<void*>(static_cast<std::uintptr_t>(loop.focusEvent)));
+        driver.setReady();
+        loop.run();
+        if (timer) SDL_RemoveTimer(timer);
+        driver.escape();
+        driver.shutdown();
+    }
+
+    audio = nullptr;
+    player.reset();
+    archive = nullptr;
+    closeShowWindow();
+    SDL_Quit();
+    return status;
+}

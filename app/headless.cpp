@@ -1,0 +1,61 @@
+#include "app/headless.h"
+
+#include "app/frame_driver.h"
+#include "timeline/sequence.h"
+
+#include <algorithm>
+
+std::uint32_t nextVirtualTime(std::uint32_t now, std::uint32_t step, const std::vector<int>& mustRender) {
+    std::uint32_t next = now + step;
+    auto later = std::upper_bound(mustRender.begin(), mustRender.end(), static_cast<long long>(now),
+                                  [](long long t, int m) { return t < m; });
+    if (later != mustRender.end()) next = std::min(next, static_cast<std::uint32_t>(*later));
+    return next;
+}
+
+TimedemoReport::TimedemoReport(const Sequence& track) : track_(track) {
+    int start = 0;
+    for (int i = 0; i < track.count(); ++i) {
+        Section s;
+        s.start = start;
+        start += track.duration(i);
+        s.end = i + 1 < track.count() ? start : static_cast<int>(FrameDriver::showEndMs);
+        sections_.push_back(s);
+    }
+}
+
+void TimedemoReport::addFrame(int elapsed, double seconds) {
+    int local = 0;
+    int i = track_.childAt(elapsed, &local);
+    if (i < 0) return;
+    Section& s = sections_[static_cast<std::size_t>(i)];
+    ++s.frames;
+    s.seconds += seconds;
+    s.slowest = std::max(s.slowest, seconds);
+}
+
+int TimedemoReport::frames() const {
+    int n = 0;
+    for (const Section& s : sections_) n += s.frames;
+    return n;
+}
+
+double TimedemoReport::seconds() const {
+    double t = 0;
+    for (const Section& s : sections_) t += s.seconds;
+    return t;
+}
+
+void TimedemoReport::print(std::FILE* out, const char* (*sectionName)(int)) const {
+    for (std::size_t i = 0; i < sections_.size(); ++i) {
+        const Section& s = sections_[i];
+        double average = s.seconds > 0 ? s.frames / s.seconds : 0;
+        double minimum = s.slowest > 0 ? 1.0 / s.slowest : 0;
+        std::fprintf(out, "section %2zu %-16s %7.1f-%7.1f s: %6d frames, %8.1f fps average, %8.1f fps minimum\n",
+                     i + 1, sectionName ? sectionName(static_cast<int>(i)) : "", s.start / 1000.0,
+                     s.end / 1000.0, s.frames, average, minimum);
+    }
+    const double total = seconds();
+    std::fprintf(out, "timedemo: %d frames in %.2f s, %.1f fps average\n", frames(), total,
+                 total > 0 ? frames() / total : 0.0);
+}

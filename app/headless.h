@@ -1,0 +1,37 @@
+#pragma once
+// The headless modes: the timedemo report and the snapshot schedule on the virtual clock.
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+class Sequence;
+
+// The next time of the virtual clock: one step on, but never past a time that must be
+// rendered exactly (the times are sorted).
+std::uint32_t nextVirtualTime(std::uint32_t now, std::uint32_t step, const std::vector<int>& mustRender);
+
+// Frame counts and frame rates per section of the scene track.
+class TimedemoReport {
+public:
+    // Sections start at the track's cumulative durations; the last one is open-ended.
+    explicit TimedemoReport(const Sequence& track);
+
+    // One rendered frame at show time `elapsed` that took `seconds` of real time.
+    void addFrame(int elapsed, double seconds);
+    void print(std::FILE* out, const char* (*sectionName)(int)) const;
+
+    int frames() const;
+    double seconds() const;
+
+private:
+    struct Section {
+        int start = 0;
+        int end = 0;  // the last section ends where the show ends
+        int frames = 0;
+        double seconds = 0;
+        double slowest = 0;  // the longest frame, in seconds
+    };
+    const Sequence& track_;
+    std::vector<Section> sections_;
+};

@@ -1,0 +1,77 @@
+#include "app/screenshot.h"
+
+#include "app/screen.h"
+#include "app/settings.h"
+
+#include <SDL2/SDL_opengl.h>
+#include <png.h>
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+void flipRowsInPlace(std::uint8_t* pixels, int width, int height, int bytesPerPixel) {
+    const std::size_t stride = static_cast<std::size_t>(width) * bytesPerPixel;
+    for (int i = 0; i < height / 2; ++i)
+        std::swap_ranges(pixels + i * stride, pixels + (i + 1) * stride, pixels + (height - 1 - i) * stride);
+}
+
+std::vector<std::uint8_t> readBackBufferRgb(int width, int height) {
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    flipRowsInPlace(rgb.data(), width, height, 3);
+    return rgb;
+}
+
+std::vector<std::uint8_t> encodeJpeg(const std::uint8_t* rgb, int width, int height, int quality) {
+    std::vector<std::uint8_t> out;
+    tjhandle encoder = tjInitCompress();
+    if (!encoder) return out;
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    if (tjCompress2(encoder, rgb, width, 0, height, TJPF_RGB, &jpeg, &size, TJSAMP_420,
+                    std::clamp(quality, 1, 100), TJFLAG_ACCURATEDCT) == 0)
+        out.assign(jpeg, jpeg + size);
+    tjFree(jpeg);
+    tjDestroy(encoder);
+    return out;
+}
+
+void writeScreenshot(int counter) {
+    std::vector<std::uint8_t> rgb = readBackBufferRgb(screenWidth, screenHeight);
+    std::vector<std::uint8_t> jpeg = encodeJpeg(rgb.data(), screenWidth, screenHeight, settings.jpegQuality);
+    if (jpeg.empty()) return;
+    char name[32];
+    std::snprintf(name, sizeof name, "screen%d.jpg", counter);
+    if (std::FILE* f = std::fopen(name, "wb")) {
+        std::fwrite(jpeg.data(), 1, jpeg.size(), f);
+        std::fclose(f);
+    }
+}
+
+bool writePng(const std::string& path, const std::uint8_t* rgb, int width, int height) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+    if (!file) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(rgb + static_cast<std::size_t>(y) * width * 3);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file.get());
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_rows(png, info, rows.data());
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}

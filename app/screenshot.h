@@ -1,0 +1,22 @@
+#pragma once
+// F11 screenshots ("screen0.jpg", "screen1.jpg", ...) and the headless snapshots (PNG).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Swaps row i with row height − 1 − i; the middle row of an odd height stays in place.
+void flipRowsInPlace(std::uint8_t* pixels, int width, int height, int bytesPerPixel);
+
+// The back buffer of the current context as RGB rows, top row first.
+std::vector<std::uint8_t> readBackBufferRgb(int width, int height);
+
+// JPEG with 4:2:0 chroma subsampling at the given quality; empty on failure.
+std::vector<std::uint8_t> encodeJpeg(const std::uint8_t* rgb, int width, int height, int quality);
+
+// Writes the current back buffer (screenWidth × screenHeight) to "screen<counter>.jpg" in the
+// working directory. A file that cannot be written is simply missing.
+void writeScreenshot(int counter);
+
+// 8-bit RGB PNG, top row first. False when the file cannot be written.
+bool writePng(const std::string& path, const std::uint8_t* rgb, int width, int height);

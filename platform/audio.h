@@ -1,0 +1,57 @@
+#pragma once
+// The soundtrack player: an MP3 decoded from memory and played through the sound device.
+//
+// The calls keep the meaning the frame driver and the effects rely on: init and start the
+// output, create a stream from a buffer in memory, play it, read its output level, free
+// everything. The level is the peak of the samples most recently played (about 20 ms),
+// left channel in the low 16 bits and right in the high 16 bits, each on a scale where
+// full scale is 128. Where no sound device opens, the stream still "plays" on the clock
+// given at construction, so the level follows the music at the current position.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class Clock;
+
+using AudioStream = std::uint32_t;  // 0 is no stream
+
+class Audio {
+public:
+    virtual ~Audio() = default;
+    virtual bool init(int frequency) = 0;
+    virtual bool start() = 0;
+    // Decodes the MP3 in the buffer; 0 when it holds no playable audio.
+    virtual AudioStream createStreamFromMemory(const std::uint8_t* data, std::size_t size) = 0;
+    virtual bool play(AudioStream stream, bool restart) = 0;
+    // 0 for an unknown stream, and once everything is freed.
+    virtual std::uint32_t channelLevel(AudioStream stream) = 0;
+    // Stops the output and forgets every stream; freeing twice does nothing.
+    virtual void free() = 0;
+};
+
+// Decoded PCM: interleaved 16-bit stereo.
+struct Pcm {
+    int rate = 44100;
+    std::vector<std::int16_t> samples;  // left, right, left, right, ...
+    std::size_t frames() const { return samples.size() / 2; }
+};
+
+// Decodes a whole MP3 file held in memory to 16-bit stereo at 44100 Hz (gapless, so a
+// tagged file decodes to its exact length). Empty on failure.
+Pcm decodeMp3(const std::uint8_t* data, std::size_t size);
+
+// The level word of the frames just before `frame` (a window of about 20 ms).
+std::uint32_t peakLevel(const Pcm& pcm, std::size_t frame);
+
+enum class AudioOutput {
+    Device,  // play through the sound device; without one, run silently on the clock
+    Silent,  // never open a device: the headless modes
+};
+
+std::unique_ptr<Audio> createSdlAudio(const Clock& clock, AudioOutput output);
+
+// The player of the running program, and the soundtrack's stream, read by the effects.
+extern Audio* audio;
+extern AudioStream musicStream;

@@ -1,0 +1,67 @@
+#include "platform/window.h"
+
+namespace {
+
+SDL_Window* window = nullptr;
+SDL_GLContext context = nullptr;
+bool fullscreen = false;
+
+}  // namespace
+
+bool openShowWindow(const WindowConfig& config) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+
+    fullscreen = config.fullscreen;
+    Uint32 flags = SDL_WINDOW_OPENGL | (fullscreen ? SDL_WINDOW_BORDERLESS : 0);
+    window = SDL_CreateWindow("Demo", fullscreen ? 0 : SDL_WINDOWPOS_CENTERED,
+                              fullscreen ? 0 : SDL_WINDOWPOS_CENTERED, config.width, config.height, flags);
+    if (!window) return false;
+    context = SDL_GL_CreateContext(window);
+    if (!context) {
+        SDL_DestroyWindow(window);
+        window = nullptr;
+        return false;
+    }
+    SDL_GL_MakeCurrent(window, context);
+    if (fullscreen) SDL_ShowCursor(SDL_DISABLE);
+    SDL_DisableScreenSaver();
+    return true;
+}
+
+void switchDisplayMode() {
+    if (!window || !fullscreen) return;
+    SDL_DisplayMode mode{};
+    mode.format = SDL_PIXELFORMAT_RGB888;  // 32 bits per pixel
+    SDL_GetWindowSize(window, &mode.w, &mode.h);
+    SDL_SetWindowDisplayMode(window, &mode);
+    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
+}
+
+bool setSwapInterval(int interval) { return SDL_GL_SetSwapInterval(interval) == 0; }
+
+void swapBuffers() {
+    if (window) SDL_GL_SwapWindow(window);
+}
+
+void closeShowWindow() {
+    if (context) {
+        SDL_GL_MakeCurrent(window, nullptr);
+        SDL_GL_DeleteContext(context);
+        context = nullptr;
+    }
+    if (window) {
+        SDL_SetWindowFullscreen(window, 0);
+        SDL_DestroyWindow(window);
+        window = nullptr;
+    }
+    SDL_ShowCursor(SDL_ENABLE);
+}
+
+SDL_Window* showWindow() { return window; }

@@ -1,0 +1,26 @@
+#include "timeline/show.h"
+
+#include "app/diagnostics.h"
+#include "app/settings.h"
+
+#include <SDL2/SDL_opengl.h>
+
+#include <cstdint>
+
+Show::~Show() {
+    if (settings.showFps) showMessage("Average fps: %d\n", averageFps(frames_, lastTime_));
+}
+
+int Show::averageFps(int frames, int lastTime) {
+    if (lastTime <= 0) return 0;
+    // 32-bit arithmetic as the report has always used; the product wraps like it did.
+    return static_cast<int>(static_cast<std::int32_t>(static_cast<std::uint32_t>(frames) * 1000u)) / lastTime;
+}
+
+void Show::render(int time) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    Sequence::render(time);
+    ++frames_;
+    lastTime_ = time;
+    glFlush();
+}
