@@ -1,0 +1,32 @@
+#pragma once
+// The four LightWave 5 text forms of keyed curves, read token by token through the archive:
+// envelope files (".env"), motion files (".mot"), and the envelope and motion blocks of
+// scene files. Every key ends with frame, linear flag, tension, continuity and bias; a
+// motion key's position z is negated as it is read (LightWave's z points the other way).
+// Keys are added in file order and trusted as they are.
+
+#include "anim/envelope.h"
+#include "anim/motion.h"
+
+#include <memory>
+
+// A file that cannot be opened gives a curve without keys. Both file forms repeat
+// (end behaviour 2) whatever the file says.
+std::unique_ptr<Envelope> readEnvelopeFile(const char* path);
+std::unique_ptr<Motion> readMotionFile(const char* path);
+void readMotionFileInto(const char* path, Motion& motion);
+
+// The block that follows a property value "(envelope)" in an open scene file: channel
+// count, key count, keys, a word, the end behaviour.
+std::unique_ptr<Envelope> readEnvelopeBlock(int handle);
+// The same into an existing envelope, which is cleared first and written to the debug log
+// once read.
+void readEnvelopeBlockInto(int handle, Envelope& envelope);
+
+// The block after "ObjectMotion", "LightMotion" or "CameraMotion": a name, channel count,
+// key count, keys, a word, the end behaviour.
+void readMotionBlock(int handle, Motion& motion);
+
+// A property that may carry an envelope: the next word is either "(envelope)", followed by
+// an envelope block, or a number, which becomes a constant envelope.
+std::unique_ptr<Envelope> readEnvelopeProperty(int handle);
