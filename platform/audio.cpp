@@ -59,6 +59,9 @@ public:
         want.callback = &SdlAudio::fill;
         want.userdata = this;
         device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &spec_, 0);
+        const char* driver = SDL_GetCurrentAudioDriver();
+        // The dummy driver plays nothing: its position is the clock's, not its read cursor.
+        dummyDriver_ = device_ != 0 && driver && SDL_strcmp(driver, "dummy") == 0;
         if (device_ == 0) {
             // No usable sound device: the dummy driver still consumes samples in real time.
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -109,10 +112,8 @@ public:
             SDL_CloseAudioDevice(device_);
             device_ = 0;
         }
-        if (dummyDriver_) {
-            SDL_AudioQuit();
-            dummyDriver_ = false;
-        }
+        if (dummyDriver_ && !subsystemUp_) SDL_AudioQuit();
+        dummyDriver_ = false;
         if (subsystemUp_) {
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             subsystemUp_ = false;
@@ -226,8 +227,8 @@ Pcm decodeMp3(const std::uint8_t* data, std::size_t size) {
 }
 
 std::uint32_t peakLevel(const Pcm& pcm, std::size_t frame) {
+    const std::size_t begin = frame > levelWindowFrames ? frame - levelWindowFrames : 0;
     const std::size_t end = std::min(frame, pcm.frames());
-    const std::size_t begin = end > levelWindowFrames ? end - levelWindowFrames : 0;
     int peak[2] = {0, 0};
     for (std::size_t i = begin; i < end; ++i)
         for (int c = 0; c < 2; ++c) peak[c] = std::max(peak[c], std::abs(int{pcm.samples[i * 2 + c]}));

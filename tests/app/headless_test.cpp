@@ -1,0 +1,136 @@
+#include "app/headless.h"
+
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_mp3.h"
+#include "timeline/pause.h"
+#include "timeline/sequence.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <zip.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace {
+
+TEST(VirtualSchedule, StepsButNeverSkipsATimeThatMustBeRendered) {
+    const std::vector<int> shots = {0, 35, 100};
+    struct Case {
+        std::uint32_t now, step, next;
+    } cases[] = {{0, 20, 20}, {20, 20, 35}, {35, 20, 55}, {95, 20, 100}, {100, 20, 120}, {500, 7, 507}};
+    for (const Case& c : cases) EXPECT_EQ(nextVirtualTime(c.now, c.step, shots), c.next) << c.now;
+}
+
+TEST(TimedemoReport, CountsFramesPerSectionOfTheTrack) {
+    Sequence track;
+    track.add(std::make_unique<Pause>(), 1000);
+    track.add(std::make_unique<Pause>(), 2000);
+    TimedemoReport report(track);
+    report.addFrame(0, 0.010);
+    report.addFrame(1000, 0.020);  // the first section's window is closed at its end
+    report.addFrame(1001, 0.005);
+    report.addFrame(9000, 0.005);  // the last section runs on
+    report.addFrame(-5, 1.0);      // before the show: not counted
+    EXPECT_EQ(report.frames(), 4);
+    EXPECT_DOUBLE_EQ(report.seconds(), 0.040);
+
+    char buffer[1024] = {};
+    std::FILE* out = fmemopen(buffer, sizeof buffer, "w");
+    report.print(out, nullptr);
+    std::fclose(out);
+    const std::string text = buffer;
+    EXPECT_NE(text.find("2 frames,     66.7 fps average,     50.0 fps minimum"), std::string::npos) << text;
+    EXPECT_NE(text.find("2 frames,    200.0 fps average,    200.0 fps minimum"), std::string::npos) << text;
+    EXPECT_NE(text.find("timedemo: 4 frames in 0.04 s, 100.0 fps average\n"), std::string::npos) << text;
+}
+
+// Runs the program itself on a small archive the test writes.
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        program = std::filesystem::path(QUORVEL_BUILD_DIR) / "quorvel";
+        ASSERT_TRUE(std::filesystem::exists(program));
+
+        archivePath = dir.path() / "small.vfs";
+        int error = 0;
+        zip_t* z = zip_open(archivePath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        ASSERT_NE(z, nullptr);
+        mp3 = encodeTestMp3(44100);
+        zip_file_add(z, "quorvel.mp3", zip_source_buffer(z, mp3.data(), mp3.size(), 0), 0);
+        ASSERT_EQ(zip_close(z), 0);
+    }
+
+    // Exit status and standard output (standard error goes to a file).
+    int run(const std::string& args, std::string* output) {
+        std::string command = program.string() + " " + args + " 2>" + (dir.path() / "stderr.txt").string();
+        std::FILE* pipe = popen(command.c_str(), "r");
+        std::array<char, 4096> chunk;
+        while (std::size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe)) output->append(chunk.data(), n);
+        int status = pclose(pipe);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string errors() const {
+        std::ifstream in(dir.path() / "stderr.txt");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    TempDir dir;
+    std::filesystem::path program, archivePath;
+    std::vector<std::uint8_t> mp3;
+};
+
+TEST_F(EndToEnd, TimedemoPlaysTheWholeShowOnTheVirtualClock) {
+    std::string out;
+    ASSERT_EQ(run("--timedemo --step 1000 --data " + archivePath.string(), &out), 0) << errors();
+    // Show times 0, 1000, ..., 253000; the next frame at 254000 ends the show.
+    EXPECT_NE(out.find("timedemo: 254 frames in "), std::string::npos) << out;
+    int sections = 0;
+    for (std::size_t p = out.find("section "); p != std::string::npos; p = out.find("section ", p + 1)) ++sections;
+    EXPECT_EQ(sections, 14);
+    EXPECT_NE(out.find("section  1 morphing shapes        0.0-   61.7 s:     62 frames"), std::string::npos) << out;
+}
+
+TEST_F(EndToEnd, SnapshotWritesTheFramesAtTheListedTimes) {
+    std::string out;
+    const auto shots = dir.path() / "shots";
+    ASSERT_EQ(run("--snapshot 1500,0,250 --step 400 --resolution 800x600 --data " + archivePath.string() +
+                      " --out " + shots.string(),
+                  &out),
+              0)
+        << errors();
+    for (const char* name : {"shot-0.png", "shot-250.png", "shot-1500.png"}) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_file(&image, (shots / name).c_str())) << name;
+        EXPECT_EQ(image.width, 800u);
+        EXPECT_EQ(image.height, 600u);
+        png_image_free(&image);
+    }
+    EXPECT_FALSE(std::filesystem::exists(shots / "shot-400.png"));
+}
+
+TEST_F(EndToEnd, BadInputEndsCleanlyWithAStatus) {
+    std::string out;
+    const std::string missing = (dir.path() / "absent.vfs").string();
+    EXPECT_EQ(run("--timedemo --data " + missing, &out), 1);
+    EXPECT_NE(errors().find("absent.vfs"), std::string::npos) << errors();
+    EXPECT_EQ(run("--frobnicate", &out), 2);
+
+    // An archive without a soundtrack still plays, silently.
+    const auto silent = dir.path() / "silent";
+    std::filesystem::create_directories(silent / "textures");
+    out.clear();
+    EXPECT_EQ(run("--timedemo --step 5000 --data " + silent.string(), &out), 0) << errors();
+    EXPECT_NE(out.find("timedemo: 51 frames"), std::string::npos) << out;
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+#include "app/screenshot.h"
+
+#include "app/screen.h"
+#include "tests/support/gl_context.h"
+#include "tests/support/temp_dir.h"
+
+#include <SDL2/SDL_opengl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <turbojpeg.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+std::vector<std::uint8_t> readFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(FlipRows, SwapsRowsAndKeepsTheMiddleRowOfAnOddHeight) {
+    std::vector<std::uint8_t> rows = {1, 1, 2, 2, 3, 3};  // three rows of one two-byte pixel
+    flipRowsInPlace(rows.data(), 1, 3, 2);
+    EXPECT_EQ(rows, (std::vector<std::uint8_t>{3, 3, 2, 2, 1, 1}));
+    std::vector<std::uint8_t> four = {1, 2, 3, 4};
+    flipRowsInPlace(four.data(), 1, 4, 1);
+    EXPECT_EQ(four, (std::vector<std::uint8_t>{4, 3, 2, 1}));
+}
+
+class ScreenshotTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(gl.ok());
+        screenWidth = gl.width();
+        screenHeight = gl.height();
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(dir.path());
+        // Top half red, bottom half blue.
+        glClearColor(0, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, gl.height() / 2, gl.width(), gl.height() / 2);
+        glClearColor(1, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+    }
+    void TearDown() override { std::filesystem::current_path(previous); }
+
+    TestGlContext gl{64, 48};
+    TempDir dir;
+    std::filesystem::path previous;
+};
+
+TEST_F(ScreenshotTest, JpegIsUprightAndNumbered) {
+    writeScreenshot(0);
+    writeScreenshot(1);
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "screen1.jpg"));
+    std::vector<std::uint8_t> jpeg = readFile(dir.path() / "screen0.jpg");
+    ASSERT_FALSE(jpeg.empty());
+
+    tjhandle decoder = tjInitDecompress();
+    int w = 0, h = 0, sub = 0, colourspace = 0;
+    ASSERT_EQ(tjDecompressHeader3(decoder, jpeg.data(), jpeg.size(), &w, &h, &sub, &colourspace), 0);
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(h, 48);
+    EXPECT_EQ(sub, TJSAMP_420);
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
+    ASSERT_EQ(tjDecompress2(decoder, jpeg.data(), jpeg.size(), rgb.data(), w, 0, h, TJPF_RGB, 0), 0);
+    tjDestroy(decoder);
+    // The first row of the file is the top of the screen.
+    EXPECT_GT(rgb[0], 240);
+    EXPECT_LT(rgb[2], 16);
+    const std::size_t last = (static_cast<std::size_t>(h - 1) * w) * 3;
+    EXPECT_LT(rgb[last], 16);
+    EXPECT_GT(rgb[last + 2], 240);
+}
+
+TEST_F(ScreenshotTest, SnapshotPngMatchesTheBackBuffer) {
+    std::vector<std::uint8_t> rgb = readBackBufferRgb(gl.width(), gl.height());
+    ASSERT_TRUE(writePng("shot.png", rgb.data(), gl.width(), gl.height()));
+
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir.path() / "shot.png").c_str()));
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> back(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, back.data(), 0, nullptr));
+    EXPECT_EQ(back, rgb);
+    EXPECT_EQ(back[0], 255);  // top row red
+    EXPECT_FALSE(writePng((dir.path() / "missing" / "x.png").string(), rgb.data(), gl.width(), gl.height()));
+}
+
+}  // namespace
