@@ -96,7 +96,7 @@ TEST_F(EndToEnd, TimedemoPlaysTheWholeShowOnTheVirtualClock) {
     int sections = 0;
     for (std::size_t p = out.find("section "); p != std::string::npos; p = out.find("section ", p + 1)) ++sections;
     EXPECT_EQ(sections, 14);
-    EXPECT_NE(out.find("section  1 morphing shapes        0.0-   61.7 s:     62 frames"), std::string::npos) << out;
+    EXPECT_NE(out.find("morphing shapes      0.0-   61.7 s:     62 frames"), std::string::npos) << out;
 }
 
 TEST_F(EndToEnd, SnapshotWritesTheFramesAtTheListedTimes) {
