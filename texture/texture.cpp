@@ -1,0 +1,68 @@
+#include "texture/texture.h"
+
+#include "platform/gl_caps.h"
+#include "platform/gl_dispatch.h"
+#include "platform/render_state.h"
+#include "texture/texture_builder.h"
+
+namespace {
+
+// Building and copying bind textures behind the render state's back; the active unit then
+// binds its requested texture again instead of trusting what it remembers.
+void forgetActiveBinding() { renderState->units[renderState->activeUnit].appliedTexture = nullptr; }
+
+}  // namespace
+
+Texture::Texture(const TextureDesc& desc) {
+    isCubeMap = 0;
+    lodBias = 0.0f;
+    buildTexture(*this, desc);
+    forgetActiveBinding();
+}
+
+Texture::Texture(int width, int height, const void* pixels, int layout) {
+    glGenTextures(1, &glName);
+    glBindTexture(GL_TEXTURE_2D, glName);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, layout == Rgb ? 1 : 4);
+    if (layout == Rgb) glTexImage2D(GL_TEXTURE_2D, 0, 3, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels);
+    else if (layout == Rgba) glTexImage2D(GL_TEXTURE_2D, 0, 4, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    forgetActiveBinding();
+}
+
+void Texture::bind() {
+    if (isCubeMap) {
+        glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, glName);
+        return;
+    }
+    glBindTexture(GL_TEXTURE_2D, glName);
+    if (!glCaps.EXT_texture_lod_bias) return;
+    float& remembered = renderState->units[renderState->activeUnit].appliedLodBias;
+    if (remembered != lodBias) {
+        remembered = lodBias;
+        glTexEnvf(GL_TEXTURE_FILTER_CONTROL_EXT, GL_TEXTURE_LOD_BIAS_EXT, lodBias);
+    }
+}
+
+void Texture::release() {
+    if (glName) glDeleteTextures(1, &glName);
+    glName = 0;
+    // No unit may go on believing a deleted texture is bound, nor bind it later.
+    for (TextureUnitState& unit : renderState->units) {
+        if (unit.appliedTexture == this) unit.appliedTexture = nullptr;
+        if (unit.texture == this) unit.texture = nullptr;
+    }
+}
+
+void Texture::copyFromFramebuffer(int edge) {
+    glBindTexture(GL_TEXTURE_2D, glName);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, edge, edge);
+    forgetActiveBinding();
+}
+
+void bindTextureObject(Texture* texture) {
+    if (texture) texture->bind();
+}
