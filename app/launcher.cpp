@@ -1,0 +1,176 @@
+#include "app/launcher.h"
+
+#include "app/config_dialog.h"
+#include "app/launcher_picture.h"
+#include "app/settings.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_opengl.h>
+#include <backends/imgui_impl_opengl2.h>
+#include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+
+#include <cstdint>
+#include <vector>
+
+const char* const launcherCredit = "code, graphics and music by Velmar";
+
+void launcherCommand(LauncherState& state, int command) {
+    if (state.configOpen || state.result >= 0) return;
+    switch (command) {
+        case launcherRunId: state.result = 1; break;
+        case launcherExitId: state.result = 0; break;
+        case launcherAdvancedId: state.configOpen = true; break;
+        default: break;
+    }
+}
+
+void launcherConfigClosed(LauncherState& state) { state.configOpen = false; }
+
+namespace {
+
+// Layout in dialog units.
+constexpr int launcherWidth = 192, launcherHeight = 166;
+struct ButtonLayout {
+    int id;
+    const char* text;
+    int x, y, w, h;
+};
+constexpr ButtonLayout launcherButtons[] = {
+    {launcherRunId, "Run!", 0, 145, 63, 13},
+    {launcherExitId, "Exit", 64, 145, 63, 13},
+    {launcherAdvancedId, "Advanced ...", 128, 145, 63, 13},
+};
+constexpr int creditX = 25, creditY = 158, creditW = 143;
+
+float px(int units) { return float(units * dialogUnitPixels); }
+
+GLuint uploadPicture(int width, int height) {
+    const std::vector<std::uint8_t> picture = makeLauncherPicture(width, height);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, picture.data());
+    return texture;
+}
+
+void drawLauncher(LauncherState& state, GLuint picture) {
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(viewport->Pos);
+    ImGui::SetNextWindowSize(viewport->Size);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    ImGui::Begin("launcher", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoBringToFrontOnFocus);
+    ImGui::SetCursorPos(ImVec2(0, 0));
+    ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(picture)), viewport->Size);
+
+    // The title over the picture, with a soft shadow.
+    const char* title = "Quorvel";
+    ImGui::SetWindowFontScale(3.0f);
+    const ImVec2 titleSize = ImGui::CalcTextSize(title);
+    const ImVec2 titlePos((viewport->Size.x - titleSize.x) * 0.5f, px(14));
+    ImGui::SetCursorPos(ImVec2(titlePos.x + 2, titlePos.y + 2));
+    ImGui::TextColored(ImVec4(0.05f, 0.0f, 0.15f, 0.8f), "%s", title);
+    ImGui::SetCursorPos(titlePos);
+    ImGui::TextColored(ImVec4(0.85f, 0.8f, 1.0f, 1.0f), "%s", title);
+    ImGui::SetWindowFontScale(1.0f);
+    const char* byline = "by Velmar";
+    ImGui::SetCursorPos(ImVec2((viewport->Size.x - ImGui::CalcTextSize(byline).x) * 0.5f, titlePos.y + titleSize.y));
+    ImGui::TextColored(ImVec4(0.7f, 0.65f, 0.95f, 1.0f), "%s", byline);
+
+    for (const ButtonLayout& button : launcherButtons) {
+        ImGui::SetCursorPos(ImVec2(px(button.x), px(button.y)));
+        if (ImGui::Button(button.text, ImVec2(px(button.w), px(button.h)))) launcherCommand(state, button.id);
+    }
+
+    // The credit line: centred and greyed like a disabled static text.
+    const float creditWidth = ImGui::CalcTextSize(launcherCredit).x;
+    ImGui::SetCursorPos(ImVec2(px(creditX) + (px(creditW) - creditWidth) * 0.5f, px(creditY)));
+    ImGui::TextDisabled("%s", launcherCredit);
+    ImGui::End();
+    ImGui::PopStyleVar(2);
+}
+
+}  // namespace
+
+int runLauncher() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    const int width = int(px(launcherWidth)), height = int(px(launcherHeight));
+    SDL_Window* window = SDL_CreateWindow("Quorvel by Velmar", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                          height, SDL_WINDOW_OPENGL);
+    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+    if (!context) {
+        if (window) SDL_DestroyWindow(window);
+        SDL_GL_ResetAttributes();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return 0;
+    }
+    SDL_GL_MakeCurrent(window, context);
+    SDL_GL_SetSwapInterval(1);  // may be refused; the event wait below paces the loop anyway
+
+    ImGuiContext* gui = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    ImGui::StyleColorsDark();
+    ImGuiStyle& style = ImGui::GetStyle();
+    style.Colors[ImGuiCol_Button] = ImVec4(0.22f, 0.14f, 0.45f, 0.85f);
+    style.Colors[ImGuiCol_ButtonHovered] = ImVec4(0.36f, 0.24f, 0.68f, 1.0f);
+    style.Colors[ImGuiCol_ButtonActive] = ImVec4(0.45f, 0.32f, 0.85f, 1.0f);
+    style.Colors[ImGuiCol_TitleBgActive] = ImVec4(0.22f, 0.14f, 0.45f, 1.0f);
+    style.Colors[ImGuiCol_WindowBg] = ImVec4(0.06f, 0.05f, 0.14f, 1.0f);
+    style.Colors[ImGuiCol_PopupBg] = ImVec4(0.08f, 0.06f, 0.18f, 1.0f);
+    style.Colors[ImGuiCol_FrameBg] = ImVec4(0.14f, 0.10f, 0.30f, 1.0f);
+    style.Colors[ImGuiCol_CheckMark] = ImVec4(0.75f, 0.65f, 1.0f, 1.0f);
+    ImGui_ImplSDL2_InitForOpenGL(window, context);
+    ImGui_ImplOpenGL2_Init();
+    const GLuint picture = uploadPicture(width, height);
+
+    LauncherState state;
+    while (state.result < 0) {
+        // Sleep until something happens; the timeout keeps hover highlights current.
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, 50)) {
+            do {
+                ImGui_ImplSDL2_ProcessEvent(&event);
+                const bool closing = event.type == SDL_QUIT ||
+                                     (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE);
+                const bool escape = event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE;
+                // Esc while the configuration dialog is open belongs to the dialog.
+                if (closing || escape) launcherCommand(state, launcherExitId);
+            } while (SDL_PollEvent(&event));
+        }
+        if (state.result >= 0) break;
+
+        ImGui_ImplOpenGL2_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        drawLauncher(state, picture);
+        if (state.configOpen && !drawConfigDialog(settings)) launcherConfigClosed(state);
+        ImGui::Render();
+        glViewport(0, 0, int(io.DisplaySize.x), int(io.DisplaySize.y));
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+        SDL_GL_SwapWindow(window);
+    }
+
+    glDeleteTextures(1, &picture);
+    ImGui_ImplOpenGL2_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext(gui);
+    SDL_GL_MakeCurrent(window, nullptr);
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+    SDL_GL_ResetAttributes();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return state.result;
+}

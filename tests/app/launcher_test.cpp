@@ -1,0 +1,151 @@
+#include "app/launcher.h"
+
+#include "app/launcher_picture.h"
+#include "app/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace {
+
+TEST(Launcher, ButtonsEndTheLauncherOrOpenTheConfiguration) {
+    const struct {
+        int command, result;
+        bool configOpen;
+    } cases[] = {{launcherRunId, 1, false}, {launcherExitId, 0, false}, {launcherAdvancedId, -1, true}, {999, -1, false}};
+    for (const auto& c : cases) {
+        LauncherState state;
+        launcherCommand(state, c.command);
+        EXPECT_EQ(state.result, c.result) << c.command;
+        EXPECT_EQ(state.configOpen, c.configOpen) << c.command;
+    }
+}
+
+TEST(Launcher, IgnoresEverythingWhileTheConfigurationIsOpen) {
+    LauncherState state;
+    launcherCommand(state, launcherAdvancedId);
+    launcherCommand(state, launcherRunId);
+    launcherCommand(state, launcherExitId);
+    EXPECT_EQ(state.result, -1);
+    EXPECT_TRUE(state.configOpen);
+    launcherConfigClosed(state);
+    launcherCommand(state, launcherRunId);
+    EXPECT_EQ(state.result, 1);
+    launcherCommand(state, launcherExitId);  // the first answer stands
+    EXPECT_EQ(state.result, 1);
+}
+
+TEST(Launcher, PictureIsDarkBlueAndVioletAndOpaque) {
+    const int w = 384, h = 332;
+    const auto picture = makeLauncherPicture(w, h);
+    ASSERT_EQ(picture.size(), std::size_t(w) * h * 4);
+    double r = 0, g = 0, b = 0;
+    int opaque = 0;
+    for (std::size_t i = 0; i < picture.size(); i += 4) {
+        r += picture[i];
+        g += picture[i + 1];
+        b += picture[i + 2];
+        opaque += picture[i + 3] == 255;
+    }
+    const double n = double(w) * h;
+    EXPECT_EQ(opaque, w * h);
+    EXPECT_LT((r + g + b) / n / 3, 110);  // dark
+    EXPECT_GT(b, r);                        // blue over red over green: violet
+    EXPECT_GT(r, g);
+    EXPECT_EQ(picture, makeLauncherPicture(w, h));  // the same picture every run
+    EXPECT_TRUE(makeLauncherPicture(0, 10).empty());
+}
+
+// ---- End to end under Xvfb, driven by xdotool ----
+
+bool hasProgram(const char* name) {
+    return std::system((std::string("command -v ") + name + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+// An Xvfb server on a free display, stopped with the test.
+class XvfbServer {
+public:
+    bool start() {
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            dup2(fds[1], 3);
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp", nullptr);
+            _exit(127);
+        }
+        close(fds[1]);
+        if (pid_ < 0) return false;
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        char c;
+        while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (number.empty()) return false;
+        display_ = ":" + number;
+        return true;
+    }
+    ~XvfbServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+TEST(LauncherOnX, AdvancedThenResolutionThenEscThenRun) {
+    if (!hasProgram("Xvfb") || !hasProgram("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
+    XvfbServer server;
+    ASSERT_TRUE(server.start());
+    setenv("DISPLAY", server.display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+
+    // Window pixels are dialog units times two. The configuration dialog is centred in the
+    // 384 x 332 launcher with a 19-pixel title bar; its resolution list opens below the box.
+    const std::string script =
+        "w=$(xdotool search --sync --name '^Quorvel by Velmar$' | head -n1); sleep 1; "
+        "click() { xdotool mousemove --window $w $1 $2; sleep 0.3; xdotool click 1; sleep 0.7; }; "
+        "click 319 303; "            // Advanced ...
+        "click 266 51; "             // the resolution box
+        "click 266 104; "            // its third item, 1024x768
+        "xdotool key Escape; sleep 0.7; "
+        "click 63 303";              // Run!
+    std::atomic<bool> done{false};
+    std::thread driver([&] {
+        std::system(script.c_str());
+        // Should the launcher still be up, break its connection so the test fails instead of hanging.
+        for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!done) std::system("xdotool search --name '^Quorvel by Velmar$' windowkill");
+    });
+
+    settings = Settings{};
+    const int result = runLauncher();
+    done = true;
+    driver.join();
+
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(settings.resolution, 2);
+    const ScreenMode mode = screenModeFor(settings.resolution);
+    EXPECT_EQ(mode.width, 1024);
+    EXPECT_EQ(mode.height, 768);
+    settings = Settings{};
+}
+
+}  // namespace
