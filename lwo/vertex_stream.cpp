@@ -1,5 +1,9 @@
 #include "lwo/vertex_stream.h"
 
+#include "platform/fast_memory_arena.h"
+
+#include <algorithm>
+
 #include <utility>
 
 namespace {
@@ -30,4 +34,32 @@ float* VertexStream::ensurePositions(int count) {
     setPositions(std::vector<float>(static_cast<std::size_t>(count) * 3, 0.0f));
     vertexCount = count;
     return positions;
+}
+
+bool VertexStream::moveToFastMemory(FastMemoryArena& arena) {
+    if (inFastMemory) return false;
+    // Take every piece first: a stream either moves whole or stays.
+    auto take = [&arena](const std::vector<float>& storage) {
+        return static_cast<float*>(arena.allocate(storage.size() * sizeof(float)));
+    };
+    if (positionStorage_.empty()) return false;
+    float* fastPositions = take(positionStorage_);
+    if (!fastPositions) return false;
+    float* fastNormals = nullptr;
+    if (!normalStorage_.empty() && !(fastNormals = take(normalStorage_))) return false;
+    float* fastCoords[textureChannelCount] = {};
+    for (int c = 0; c < textureChannelCount; ++c)
+        if (!texCoordStorage_[c].empty() && !(fastCoords[c] = take(texCoordStorage_[c]))) return false;
+
+    auto move = [](std::vector<float>& storage, float* to) {
+        std::copy(storage.begin(), storage.end(), to);
+        storage = {};
+        return to;
+    };
+    positions = move(positionStorage_, fastPositions);
+    if (fastNormals) normals = move(normalStorage_, fastNormals);
+    for (int c = 0; c < textureChannelCount; ++c)
+        if (fastCoords[c]) texCoords[c] = move(texCoordStorage_[c], fastCoords[c]);
+    inFastMemory = 1;
+    return true;
 }

@@ -1,0 +1,123 @@
+#include "tests/lwo/draw_recorder.h"
+
+#include "app/settings.h"
+
+#include <cstdint>
+
+namespace {
+
+DrawRecorder* active = nullptr;
+
+void record(const char* name, double a = 0, double b = 0, const void* p = nullptr) {
+    active->calls.push_back({name, a, b, p});
+}
+
+int capIndex(GLenum cap) { return RenderState::cachedCapIndex(cap); }
+
+}  // namespace
+
+DrawRecorder& DrawRecorder::current() { return *active; }
+
+DrawRecorder::DrawRecorder()
+    : savedDispatch_(glDispatch), savedMeshGl_(meshGl), savedCaps_(glCaps), savedState_(renderState) {
+    active = this;
+    renderState = &state;
+    glCaps = GlCaps{};
+
+    GlDispatch d{};
+    d.enable = [](GLenum cap) { record("glEnable", cap); };
+    d.disable = [](GLenum cap) { record("glDisable", cap); };
+    d.enableClientState = [](GLenum a) { record("glEnableClientState", a); };
+    d.disableClientState = [](GLenum a) { record("glDisableClientState", a); };
+    d.activeTexture = [](GLenum u) { record("glActiveTexture", u - GL_TEXTURE0_ARB); };
+    d.clientActiveTexture = [](GLenum u) { record("glClientActiveTexture", u - GL_TEXTURE0_ARB); };
+    d.texCoordPointer = [](GLint size, GLenum, GLsizei, const void* p) { record("glTexCoordPointer", size, 0, p); };
+    d.texGeni = [](GLenum coord, GLenum, GLint v) { record("glTexGeni", coord, v); };
+    d.texEnvi = [](GLenum, GLenum name, GLint v) { record("glTexEnvi", name, v); };
+    d.matrixMode = [](GLenum mode) { record("glMatrixMode", mode); };
+    d.loadIdentity = [] { record("glLoadIdentity"); };
+    d.translatef = [](GLfloat x, GLfloat y, GLfloat) { record("glTranslatef", x, y); };
+    d.bindTexture = [](Texture* t) { record("bind", 0, 0, t); };
+    glDispatch = d;
+
+    MeshGl m{};
+    m.color4fv = [](const GLfloat* c) { record("glColor4fv", c[0], c[3]); };
+    m.color4f = [](GLfloat r, GLfloat, GLfloat, GLfloat a) { record("glColor4f", r, a); };
+    m.materialfv = [](GLenum face, GLenum name, const GLfloat* v) { record("glMaterialfv", name, v[3], reinterpret_cast<const void*>(std::uintptr_t(face))); };
+    m.alphaFunc = [](GLenum func, GLclampf ref) { record("glAlphaFunc", func, ref); };
+    m.blendFunc = [](GLenum s, GLenum d2) {
+        active->blendSource = s;
+        active->blendDestination = d2;
+        record("glBlendFunc", s, d2);
+    };
+    m.depthMask = [](GLboolean flag) { record("glDepthMask", flag); };
+    m.vertexPointer = [](GLint, GLenum, GLsizei, const void* p) {
+        active->vertexPointer = p;
+        record("glVertexPointer", 0, 0, p);
+    };
+    m.normalPointer = [](GLenum, GLsizei, const void* p) { record("glNormalPointer", 0, 0, p); };
+    m.drawElements = [](GLenum, GLsizei count, GLenum, const void* indices) {
+        record("glDrawElements", count, 0, indices);
+        active->snapshot("elements", active->vertexPointer, count);
+    };
+    m.drawArrays = [](GLenum mode, GLint first, GLsizei count) {
+        record("glDrawArrays", mode, count);
+        active->snapshot("arrays", active->vertexPointer, count);
+        (void)first;
+    };
+    m.lockArrays = [](GLint first, GLsizei count) { record("glLockArraysEXT", first, count); };
+    m.unlockArrays = [] { record("glUnlockArraysEXT"); };
+    m.begin = [](GLenum mode) { record("glBegin", mode); };
+    m.end = [] {
+        record("glEnd");
+        active->snapshot("immediate", nullptr, active->countOf("glVertex3fv"));
+    };
+    m.multiTexCoord2fv = [](GLenum unit, const GLfloat* st) { record("glMultiTexCoord2fv", unit - GL_TEXTURE0_ARB, st[0], st); };
+    m.texCoord2fv = [](const GLfloat* st) { record("glTexCoord2fv", st[0], st[1], st); };
+    m.normal3fv = [](const GLfloat* n) { record("glNormal3fv", n[2], 0, n); };
+    m.vertex3fv = [](const GLfloat* v) { record("glVertex3fv", v[0], v[1], v); };
+    meshGl = m;
+}
+
+DrawRecorder::~DrawRecorder() {
+    glDispatch = savedDispatch_;
+    meshGl = savedMeshGl_;
+    glCaps = savedCaps_;
+    renderState = savedState_;
+    renderSettings.noClientArrays = 0;
+    active = nullptr;
+}
+
+void DrawRecorder::snapshot(const char* draw, const void* vertices, int count) {
+    PassSnapshot p;
+    p.draw = draw;
+    for (int u = 0; u < 2; ++u) {
+        const TextureUnitState& unit = state.units[u];
+        UnitSnapshot& s = p.units[u];
+        // What the driver was told, so a pass drawn without applying the units shows.
+        s.enabled = unit.applied2D;
+        if (!s.enabled) continue;
+        s.texture = unit.appliedTexture;
+        s.coords = unit.appliedArray ? unit.appliedPointer : nullptr;
+        s.sphereMapped = unit.appliedGenS && unit.appliedGenT && unit.genSMode == GL_SPHERE_MAP &&
+                         unit.genTMode == GL_SPHERE_MAP;
+        s.envMode = unit.appliedEnvMode;
+        s.offsetS = unit.offsetS;
+        s.offsetT = unit.offsetT;
+    }
+    p.blend = state.enabled[capIndex(GL_BLEND)];
+    p.blendSource = blendSource;
+    p.blendDestination = blendDestination;
+    p.lighting = state.enabled[capIndex(GL_LIGHTING)];
+    p.alphaTest = state.enabled[capIndex(GL_ALPHA_TEST)];
+    p.cullFace = state.enabled[capIndex(GL_CULL_FACE)];
+    p.vertices = vertices;
+    p.count = count;
+    passes.push_back(p);
+}
+
+int DrawRecorder::countOf(const std::string& name) const {
+    int n = 0;
+    for (const DrawCall& c : calls) n += c.name == name;
+    return n;
+}

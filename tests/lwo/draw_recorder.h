@@ -1,0 +1,71 @@
+#pragma once
+// Records mesh drawing: every GL call of the render state and of the mesh drawing tables,
+// and at every draw call a snapshot of the pass (texture units 0 and 1 as requested, the
+// blending and lighting in force).
+
+#include "lwo/mesh_gl.h"
+#include "platform/gl_caps.h"
+#include "platform/gl_dispatch.h"
+#include "platform/render_state.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+struct UnitSnapshot {
+    bool enabled = false;  // want 2D
+    Texture* texture = nullptr;
+    const float* coords = nullptr;  // the coordinate array when want array is on
+    bool sphereMapped = false;
+    GLenum envMode = 0;
+    float offsetS = 0, offsetT = 0;
+};
+
+struct PassSnapshot {
+    std::string draw;  // "elements", "arrays" or "immediate"
+    UnitSnapshot units[2];
+    bool blend = false;
+    GLenum blendSource = 0, blendDestination = 0;
+    bool lighting = false;
+    bool alphaTest = false;
+    bool cullFace = false;
+    const void* vertices = nullptr;
+    int count = 0;
+};
+
+struct DrawCall {
+    std::string name;
+    double a = 0, b = 0;
+    const void* pointer = nullptr;
+};
+
+class DrawRecorder {
+public:
+    static DrawRecorder& current();
+
+    DrawRecorder();
+    ~DrawRecorder();
+    DrawRecorder(const DrawRecorder&) = delete;
+    DrawRecorder& operator=(const DrawRecorder&) = delete;
+
+    std::vector<PassSnapshot> passes;
+    std::vector<DrawCall> calls;
+    RenderState state;
+
+    void snapshot(const char* draw, const void* vertices, int count);
+    int countOf(const std::string& name) const;
+    void clear() {
+        passes.clear();
+        calls.clear();
+    }
+
+    GLenum blendSource = 0, blendDestination = 0;
+    const void* vertexPointer = nullptr;
+
+private:
+    GlDispatch savedDispatch_;
+    MeshGl savedMeshGl_;
+    GlCaps savedCaps_;
+    RenderState* savedState_;
+};

@@ -1,0 +1,458 @@
+// Which passes a surface draws and what each pass asks of the texture units, recorded call
+// by call; the mesh's three passes; morph chains; sprites; fast memory.
+
+#include "anim/envelope.h"
+#include "app/settings.h"
+#include "lwo/mesh.h"
+#include "lwo/morph_node.h"
+#include "lwo/particle_view.h"
+#include "platform/fast_memory_arena.h"
+#include "tests/lwo/draw_recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+char textureStorage[textureChannelCount];
+Texture* fake(int channel) { return reinterpret_cast<Texture*>(&textureStorage[channel]); }
+
+// A unit quad on one surface with coordinates and a texture on every projected channel.
+std::unique_ptr<Surface> quadSurface(std::uint32_t flags) {
+    auto s = std::make_unique<Surface>();
+    s->flags = flags;
+    VertexStream& b = s->base;
+    b.setPositions({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0});
+    b.setNormals({0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1});
+    b.vertexCount = 4;
+    b.indices = {0, 2, 1, 0, 3, 2};
+    b.triangleCount = 2;
+    b.firstIndex = 0;
+    b.lastIndex = 3;
+    for (int c : {ColorChannel, LuminosityChannel, DiffuseChannel, ReflectionChannel})
+        b.setTexCoords(c, {0, 0, 1, 0, 1, 1, 0, 1});
+    for (int c = 0; c < textureChannelCount; ++c) s->textures[c] = fake(c);
+    return s;
+}
+
+struct UnitWant {
+    int channel = -1;  // -1: the unit is off
+    bool sphere = false;
+    GLenum env = 0;
+};
+UnitWant off() { return {}; }
+UnitWant coords(int channel, GLenum env) { return {channel, false, env}; }
+UnitWant sphere(int channel, GLenum env) { return {channel, true, env}; }
+
+struct PassWant {
+    UnitWant unit0, unit1;
+    bool blend;
+    GLenum source = GL_SRC_ALPHA, destination = GL_ONE;
+};
+
+struct Caps {
+    bool multitexture, envAdd;
+};
+const Caps both{true, true}, multitextureOnly{true, false}, none{false, false};
+
+struct PassCase {
+    const char* what;
+    std::uint32_t flags;
+    Caps caps;
+    std::vector<PassWant> passes;
+};
+
+void expectUnit(const UnitSnapshot& got, const UnitWant& want, const Surface& s, const std::string& where) {
+    if (want.channel < 0) {
+        EXPECT_FALSE(got.enabled) << where;
+        return;
+    }
+    ASSERT_TRUE(got.enabled) << where;
+    EXPECT_EQ(got.texture, fake(want.channel)) << where;
+    EXPECT_EQ(got.sphereMapped, want.sphere) << where;
+    EXPECT_EQ(got.coords, want.sphere ? nullptr : s.base.texCoords[want.channel]) << where;
+    EXPECT_EQ(got.envMode, want.env) << where;
+}
+
+TEST(SurfacePasses, TextureChannelsAndExtensionsChooseThePasses) {
+    const PassWant colorPass{coords(0, GL_MODULATE), off(), false};
+    const PassCase cases[] = {
+        {"untextured", 0, both, {{off(), off(), false}}},
+        {"colour", HasColorMap, none, {colorPass}},
+        {"colour and specular, two units adding", HasColorMap | HasSpecularMap, both,
+         {{coords(0, GL_MODULATE), sphere(1, GL_ADD), false}}},
+        {"colour and specular without env add", HasColorMap | HasSpecularMap, multitextureOnly,
+         {colorPass, {sphere(1, GL_REPLACE), off(), true, GL_SRC_ALPHA, GL_ONE}}},
+        {"transparent colour and specular", HasColorMap | HasSpecularMap | Transparent, both,
+         {{coords(0, GL_MODULATE), off(), true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},
+          {sphere(1, GL_REPLACE), off(), true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}}},
+        {"colour and luminosity, two units adding", HasColorMap | HasLuminosityMap, both,
+         {{coords(0, GL_MODULATE), coords(2, GL_ADD), false}}},
+        {"colour and luminosity, one unit", HasColorMap | HasLuminosityMap, none,
+         {colorPass, {coords(2, GL_REPLACE), off(), true}}},
+        {"transparent colour and luminosity", HasColorMap | HasLuminosityMap | Transparent, both,
+         {{coords(0, GL_MODULATE), off(), true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},
+          {coords(2, GL_REPLACE), off(), true}}},
+        {"luminosity alone: no base pass", HasLuminosityMap | Additive, both, {{coords(2, GL_REPLACE), off(), true}}},
+        {"colour and diffuse on two units", HasColorMap | HasDiffuseMap, multitextureOnly,
+         {{coords(0, GL_MODULATE), coords(3, GL_MODULATE), false}}},
+        {"colour and diffuse on one unit", HasColorMap | HasDiffuseMap, none, {colorPass}},
+        {"diffuse alone", HasDiffuseMap, none, {{coords(3, GL_MODULATE), off(), false}}},
+        {"reflection and specular on two units", HasColorMap | HasReflectionMap | HasSpecularMap, multitextureOnly,
+         {colorPass, {coords(6, GL_MODULATE), sphere(1, GL_MODULATE), true}}},
+        {"reflection and specular on one unit", HasColorMap | HasReflectionMap | HasSpecularMap, none,
+         {colorPass, {sphere(1, GL_REPLACE), off(), true}}},
+        {"reflection map without specular adds nothing", HasColorMap | HasReflectionMap, both, {colorPass}},
+        {"specular with diffuse", HasDiffuseMap | HasSpecularMap, both,
+         {{coords(3, GL_MODULATE), off(), false}, {sphere(1, GL_REPLACE), off(), true}}},
+        {"colour, luminosity and diffuse", HasColorMap | HasLuminosityMap | HasDiffuseMap, none,
+         {colorPass, {coords(2, GL_REPLACE), off(), true}}},
+        {"reflection image", HasColorMap | HasReflectionImage, both,
+         {colorPass, {sphere(5, GL_MODULATE), off(), true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}}},
+    };
+    for (const PassCase& c : cases) {
+        DrawRecorder rec;
+        glCaps.ARB_multitexture = c.caps.multitexture;
+        glCaps.EXT_texture_env_add = c.caps.envAdd;
+        glCaps.maxTextureUnits = c.caps.multitexture ? 4 : 1;
+        rec.state.enable(GL_LIGHTING);
+        auto s = quadSurface(c.flags);
+        s->drawSurface(0);
+        ASSERT_EQ(rec.passes.size(), c.passes.size()) << c.what;
+        for (std::size_t i = 0; i < c.passes.size(); ++i) {
+            const std::string where = std::string(c.what) + ", pass " + std::to_string(i + 1);
+            const PassSnapshot& got = rec.passes[i];
+            const PassWant& want = c.passes[i];
+            expectUnit(got.units[0], want.unit0, *s, where + ", unit 0");
+            expectUnit(got.units[1], want.unit1, *s, where + ", unit 1");
+            EXPECT_EQ(got.blend, want.blend) << where;
+            if (want.blend) {
+                EXPECT_EQ(got.blendSource, want.source) << where;
+                EXPECT_EQ(got.blendDestination, want.destination) << where;
+            }
+            EXPECT_EQ(got.count, 6) << where;
+        }
+        // The reflection image is drawn unlit; lighting comes back afterwards.
+        if (c.flags & HasReflectionImage) {
+            EXPECT_FALSE(rec.passes.back().lighting) << c.what;
+        }
+        EXPECT_TRUE(rec.state.enabled[RenderState::cachedCapIndex(GL_LIGHTING)]) << c.what;
+        ASSERT_FALSE(rec.calls.empty());
+        EXPECT_EQ(rec.calls.back().name, "glColor4f") << c.what;
+        EXPECT_EQ(rec.calls.back().b, 1.0) << c.what;
+    }
+}
+
+TEST(SurfacePasses, MaterialAlphaTestAndCulling) {
+    DrawRecorder rec;
+    auto s = quadSurface(AlphaTested | DoubleSided | HasColorMap);
+    s->diffuse[3] = 0.4f;
+    s->alphaRef = 0.75f;
+    s->drawSurface(0);
+    ASSERT_EQ(rec.passes.size(), 1u);
+    EXPECT_TRUE(rec.passes[0].alphaTest);
+    EXPECT_FALSE(rec.passes[0].cullFace);
+    EXPECT_FALSE(rec.passes[0].blend);
+    int materials = 0;
+    for (const DrawCall& c : rec.calls) {
+        if (c.name == "glAlphaFunc") {
+            EXPECT_EQ(c.a, GL_LEQUAL);
+            EXPECT_FLOAT_EQ(float(c.b), 0.75f);
+        }
+        // With a colour map the ambient and diffuse material is white with the opacity.
+        if (c.name == "glMaterialfv" && (c.a == GL_AMBIENT || c.a == GL_DIFFUSE)) {
+            EXPECT_FLOAT_EQ(float(c.b), 0.4f);
+            ++materials;
+        }
+    }
+    EXPECT_EQ(materials, 2);
+
+    rec.clear();
+    auto single = quadSurface(0);
+    single->drawSurface(0);
+    EXPECT_FALSE(rec.passes[0].alphaTest);
+    EXPECT_TRUE(rec.passes[0].cullFace);
+}
+
+TEST(SurfacePasses, ScrollingFollowsTheChannelVelocity) {
+    struct Case {
+        Vec3 velocity;
+        double frame;
+        float s, t;
+    };
+    const Case cases[] = {{{1, 0, 0}, 30, 0.999f, 0}, {{1, -1, 0}, 30, 0, 0}, {{0, 2, 0}, 15, 0, 0.999f}};
+    for (const Case& c : cases) {
+        DrawRecorder rec;
+        auto s = quadSurface(HasColorMap);
+        s->velocities[ColorChannel] = c.velocity;
+        s->drawSurface(c.frame);
+        ASSERT_EQ(rec.passes.size(), 1u);
+        EXPECT_NEAR(rec.passes[0].units[0].offsetS, c.s, 1e-6);
+        EXPECT_NEAR(rec.passes[0].units[0].offsetT, c.t, 1e-6);
+        // A scrolled pass moves the texture matrix and puts the modelview matrix back after.
+        const bool scrolls = c.s + c.t != 0;
+        EXPECT_EQ(rec.countOf("glTranslatef"), scrolls ? 1 : 0);
+        if (scrolls) {
+            EXPECT_EQ(rec.calls.back().name, "glColor4f");
+        }
+        EXPECT_EQ(rec.state.textureMatrixActive, 0);
+    }
+}
+
+TEST(SurfacePasses, TriangleSubmissionPaths) {
+    {
+        DrawRecorder rec;
+        glCaps.EXT_compiled_vertex_array = 1;
+        glCaps.NV_vertex_array_range = 1;
+        auto s = quadSurface(0);
+        s->drawTriangles();
+        std::vector<std::string> names;
+        for (const DrawCall& c : rec.calls)
+            if (c.name != "glEnable") names.push_back(c.name);
+        EXPECT_EQ(names, (std::vector<std::string>{"glLockArraysEXT", "glDisableClientState", "glDrawElements",
+                                                    "glEnableClientState", "glUnlockArraysEXT"}));
+        EXPECT_EQ(rec.calls[1].b, 4);  // first index 0, four vertices locked
+        s->base.inFastMemory = 1;
+        rec.clear();
+        s->drawTriangles();
+        EXPECT_EQ(rec.countOf("glDisableClientState"), 0);
+    }
+    {
+        DrawRecorder rec;
+        renderSettings.noClientArrays = 1;
+        glCaps.ARB_multitexture = 1;
+        glCaps.maxTextureUnits = 2;
+        auto s = quadSurface(HasColorMap | HasDiffuseMap);
+        s->drawSurface(0);
+        ASSERT_EQ(rec.passes.size(), 1u);
+        EXPECT_EQ(rec.passes[0].draw, "immediate");
+        EXPECT_EQ(rec.countOf("glVertex3fv"), 6);
+        EXPECT_EQ(rec.countOf("glNormal3fv"), 6);
+        EXPECT_EQ(rec.countOf("glMultiTexCoord2fv"), 12);  // two units per vertex
+        EXPECT_EQ(rec.countOf("glDrawElements"), 0);
+        // Vertex 2 of the first triangle is index 2: (1, 1).
+        std::vector<DrawCall> vertices;
+        for (const DrawCall& c : rec.calls)
+            if (c.name == "glVertex3fv") vertices.push_back(c);
+        EXPECT_EQ(vertices[1].a, 1);
+        EXPECT_EQ(vertices[1].b, 1);
+    }
+}
+
+TEST(MeshPasses, EachPassDrawsItsOwnSurfaces) {
+    DrawRecorder rec;
+    Mesh mesh;
+    EXPECT_EQ(mesh.hasTransparent(), 0);
+    EXPECT_EQ(mesh.hasAdditive(), 0);
+    for (std::uint32_t f : {0u, std::uint32_t(Additive), std::uint32_t(Transparent), std::uint32_t(DoubleSided)}) {
+        mesh.surfaces.push_back(quadSurface(f));
+        mesh.surfaces.back()->mesh = &mesh;
+    }
+    mesh.surfaceCount = 4;
+    EXPECT_EQ(mesh.hasTransparent(), 1);
+    EXPECT_EQ(mesh.hasAdditive(), 1);
+
+    auto passOf = [&](auto draw) {
+        rec.clear();
+        draw();
+        std::vector<const void*> drawn;
+        for (const PassSnapshot& p : rec.passes) drawn.push_back(p.vertices);
+        return drawn;
+    };
+    const void* p0 = mesh.surfaces[0]->base.positions;
+    const void* p1 = mesh.surfaces[1]->base.positions;
+    const void* p2 = mesh.surfaces[2]->base.positions;
+    const void* p3 = mesh.surfaces[3]->base.positions;
+    EXPECT_EQ(passOf([&] { mesh.drawOpaque(0); }), (std::vector<const void*>{p0, p3}));
+    EXPECT_EQ(passOf([&] { mesh.drawAdditive(0); }), (std::vector<const void*>{p1}));
+    EXPECT_EQ(rec.passes[0].blendDestination, GLenum(GL_ONE));
+    EXPECT_TRUE(rec.passes[0].blend);
+    EXPECT_EQ(passOf([&] { mesh.drawTransparent(0); }), (std::vector<const void*>{p2}));
+    EXPECT_EQ(rec.passes[0].blendDestination, GLenum(GL_ONE_MINUS_SRC_ALPHA));
+}
+
+Envelope constantWeight(float w) {
+    Envelope e;
+    e.makeConstant(w);
+    return e;
+}
+
+TEST(MorphChain, BlendsTowardEachTargetInTurn) {
+    DrawRecorder rec;
+    auto s = quadSurface(0);
+    auto target1 = quadSurface(0);
+    auto target2 = quadSurface(0);
+    target1->base.positions[0] = 2;  // vertex 0 of the rest shape is (0, 0, 0)
+    target2->base.positions[0] = 2;
+    target2->base.positions[1] = 2;
+    s->appendDeformer(std::make_unique<MorphNode>(&s->base, &s->deformed, constantWeight(0.5f), &target1->base));
+    ASSERT_NE(s->deformed.positions, nullptr);
+    s->drawSurface(3);
+    ASSERT_EQ(rec.passes.size(), 1u);
+    EXPECT_EQ(rec.passes[0].vertices, s->deformed.positions);
+    EXPECT_FLOAT_EQ(s->deformed.positions[0], 1);
+    EXPECT_FLOAT_EQ(s->deformed.positions[1], 0);
+    EXPECT_FLOAT_EQ(s->deformed.positions[3], 1);  // vertex 1 is the same in both shapes
+
+    s->appendDeformer(std::make_unique<MorphNode>(&s->base, &s->deformed, constantWeight(0.5f), &target2->base));
+    rec.clear();
+    s->drawSurface(4);
+    EXPECT_FLOAT_EQ(s->deformed.positions[0], 1.5f);
+    EXPECT_FLOAT_EQ(s->deformed.positions[1], 1.0f);
+    EXPECT_FLOAT_EQ(s->deformed.positions[2], 0.0f);
+}
+
+// A target of another vertex count is skipped; when nothing was written this frame the rest
+// shape is drawn, and a later node blends from the rest shape.
+TEST(MorphChain, MismatchedTargetsAreSkipped) {
+    DrawRecorder rec;
+    auto s = quadSurface(0);
+    auto small = std::make_unique<Surface>();
+    small->base.setPositions({5, 5, 5});
+    small->base.vertexCount = 1;
+    auto target = quadSurface(0);
+    target->base.positions[0] = 4;
+    s->appendDeformer(std::make_unique<MorphNode>(&s->base, &s->deformed, constantWeight(1.0f), &small->base));
+    s->drawSurface(0);
+    EXPECT_EQ(rec.passes[0].vertices, s->base.positions);
+
+    s->appendDeformer(std::make_unique<MorphNode>(&s->base, &s->deformed, constantWeight(0.25f), &target->base));
+    rec.clear();
+    s->drawSurface(0);
+    EXPECT_EQ(rec.passes[0].vertices, s->deformed.positions);
+    EXPECT_FLOAT_EQ(s->deformed.positions[0], 1.0f);
+}
+
+std::unique_ptr<Surface> particles(std::vector<float> points, float size) {
+    auto s = std::make_unique<Surface>();
+    s->pointSprites = 1;
+    s->flags = Transparent | HasColorMap;
+    s->pointSize = size;
+    s->base.vertexCount = static_cast<int>(points.size() / 3);
+    s->base.setPositions(std::move(points));
+    std::vector<float> st;
+    for (int i = 0; i < s->base.vertexCount; ++i) st.insert(st.end(), {0, 0, 1, 0, 1, 1, 0, 1});
+    s->base.setTexCoords(0, st);
+    s->spriteCorners.assign(12 * std::size_t(s->base.vertexCount), 0.0f);
+    s->textures[0] = fake(0);
+    return s;
+}
+
+TEST(PointSprites, QuadsFaceTheCameraInObjectSpace) {
+    DrawRecorder rec;
+    auto s = particles({0, 0, 0, 1, 2, 3}, 0.5f);
+    // The default view looks down −z with +y up: side = up × view = (−1, 0, 0).
+    s->drawSurface(0);
+    ASSERT_EQ(rec.passes.size(), 1u);
+    EXPECT_EQ(rec.passes[0].draw, "arrays");
+    EXPECT_EQ(rec.passes[0].count, 8);
+    EXPECT_EQ(rec.passes[0].vertices, s->spriteCorners.data());
+    EXPECT_TRUE(rec.passes[0].blend);
+    EXPECT_EQ(rec.passes[0].blendDestination, GLenum(GL_ONE));
+    EXPECT_FALSE(rec.passes[0].lighting);
+    EXPECT_EQ(rec.passes[0].units[0].texture, fake(0));
+    EXPECT_EQ(rec.passes[0].units[0].envMode, GLenum(GL_MODULATE));
+    const std::vector<float> first(s->spriteCorners.begin(), s->spriteCorners.begin() + 12);
+    EXPECT_EQ(first, (std::vector<float>{0.5f, 0.5f, 0, -0.5f, 0.5f, 0, -0.5f, -0.5f, 0, 0.5f, -0.5f, 0}));
+    EXPECT_FLOAT_EQ(s->spriteCorners[12], 1.5f);
+    EXPECT_FLOAT_EQ(s->spriteCorners[14], 3.0f);
+    // No normals, no depth writes while drawing; both come back.
+    std::vector<std::string> order;
+    for (const DrawCall& c : rec.calls)
+        if (c.name == "glDepthMask" || c.name == "glDrawArrays" ||
+            (c.name.find("ClientState") != std::string::npos && c.a == GL_NORMAL_ARRAY))
+            order.push_back(c.name + (c.name == "glDepthMask" ? std::to_string(int(c.a)) : ""));
+    EXPECT_EQ(order, (std::vector<std::string>{"glDisableClientState", "glDepthMask0", "glDrawArrays", "glDepthMask1",
+                                               "glEnableClientState"}));
+    EXPECT_TRUE(rec.state.enabled[RenderState::cachedCapIndex(GL_LIGHTING)]);
+}
+
+TEST(PointSprites, ObjectScaleIsUndoneAndItsTranslationIgnored) {
+    DrawRecorder rec;
+    ParticleViewSource saved = particleViewSource;
+    particleViewSource = [](ParticleView& view) {
+        mat4Scale(2, 2, 2, view.worldMatrix);
+        view.worldMatrix[12] = 5;  // translation plays no part
+        view.worldMatrix[3] = 7;   // nor does the bottom row
+    };
+    auto s = particles({0, 0, 0}, 0.5f);
+    s->drawPointSprites();
+    particleViewSource = saved;
+    EXPECT_NEAR(s->spriteCorners[0], 0.25f, 1e-6);
+    EXPECT_NEAR(s->spriteCorners[1], 0.25f, 1e-6);
+    EXPECT_NEAR(s->spriteCorners[2], 0.0f, 1e-6);
+}
+
+TEST(PointSprites, WithoutColourTextureNothingIsDrawn) {
+    DrawRecorder rec;
+    auto s = particles({0, 0, 0}, 0.5f);
+    s->textures[0] = nullptr;
+    s->drawSurface(0);
+    EXPECT_TRUE(rec.calls.empty());
+}
+
+struct ArenaBlock {
+    alignas(32) unsigned char bytes[4096];
+};
+ArenaBlock arenaBlock;
+
+FastMemoryDriver blockDriver() {
+    FastMemoryDriver d{};
+    d.allocate = [](GLsizei size, GLfloat, GLfloat, GLfloat) -> void* {
+        return size <= GLsizei(sizeof arenaBlock.bytes) ? arenaBlock.bytes : nullptr;
+    };
+    d.free = [](void*) {};
+    d.declareRange = [](GLsizei, void*) {};
+    return d;
+}
+
+TEST(FastMemory, StaticStreamsMoveWholeOrNotAtAll) {
+    DrawRecorder rec;
+    glCaps.NV_vertex_array_range = 1;
+    Mesh mesh;
+    mesh.surfaces.push_back(quadSurface(0));
+    mesh.surfaces.push_back(quadSurface(0));
+    mesh.surfaces.push_back(particles({0, 0, 0}, 0.1f));
+    auto target = quadSurface(0);
+    mesh.surfaces[1]->appendDeformer(
+        std::make_unique<MorphNode>(&mesh.surfaces[1]->base, &mesh.surfaces[1]->deformed, constantWeight(1), &target->base));
+    const std::vector<float> before(mesh.surfaces[0]->base.positions, mesh.surfaces[0]->base.positions + 12);
+
+    {
+        FastMemoryArena arena(4096, blockDriver());
+        FastMemoryArena* saved = fastMemoryArena;
+        fastMemoryArena = &arena;
+        mesh.moveToFastMemory();
+        fastMemoryArena = saved;
+        const VertexStream& moved = mesh.surfaces[0]->base;
+        EXPECT_EQ(moved.inFastMemory, 1);
+        EXPECT_EQ(moved.positions, reinterpret_cast<float*>(arenaBlock.bytes));
+        EXPECT_EQ(std::vector<float>(moved.positions, moved.positions + 12), before);
+        EXPECT_EQ(moved.texCoords[ColorChannel][2], 1.0f);
+        EXPECT_EQ(moved.normals[2], 1.0f);
+        EXPECT_EQ(mesh.surfaces[1]->base.inFastMemory, 0);  // morphed
+        EXPECT_EQ(mesh.surfaces[2]->base.inFastMemory, 0);  // particles
+    }
+    {
+        // Room for positions and normals but not the coordinate arrays: nothing moves.
+        auto s = quadSurface(0);
+        const float* old = s->base.positions;
+        FastMemoryArena arena(128, blockDriver());
+        EXPECT_FALSE(s->base.moveToFastMemory(arena));
+        EXPECT_EQ(s->base.positions, old);
+        EXPECT_EQ(s->base.inFastMemory, 0);
+        EXPECT_EQ(arena.allocate(1), nullptr);
+    }
+    {
+        glCaps.NV_vertex_array_range = 0;
+        auto s = quadSurface(0);
+        FastMemoryArena arena(4096, blockDriver());
+        EXPECT_FALSE(s->base.moveToFastMemory(arena));
+        EXPECT_EQ(s->base.inFastMemory, 0);
+    }
+}
+
+}  // namespace
