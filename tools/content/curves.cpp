@@ -1,0 +1,2 @@
+#include "tools/content/production.h"
+ContentPack buildCurves() { return {}; }

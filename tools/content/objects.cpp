@@ -1,0 +1,2 @@
+#include "tools/content/production.h"
+std::vector<NamedObject> productionObjects() { return {}; }
