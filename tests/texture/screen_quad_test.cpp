@@ -1,0 +1,209 @@
+// The screen quad on a 640 × 480 offscreen context: placement, texture coordinates, colour
+// and blending, and the state it leaves.
+
+#include "texture/screen_quad.h"
+
+#include "platform/gl_caps.h"
+#include "platform/render_state.h"
+#include "tests/support/gl_context.h"
+#include "texture/texture.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+// Red, green, blue: the test window has no alpha channel to read back.
+using Rgb = std::array<int, 3>;
+
+class ScreenQuad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(gl.ok());
+        loadGlExtensions();
+        *renderState = RenderState();
+        // The window's initial state.
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        renderState->enable(GL_CULL_FACE);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+
+    Rgb at(int x, int y) const {
+        const std::uint32_t p = gl.pixel(x, y);
+        return {int(p & 0xFF), int(p >> 8 & 0xFF), int(p >> 16 & 0xFF)};
+    }
+
+    // A nearest-filtered texture of 4 × 2 texels: top row red, green, blue, white; bottom
+    // row yellow, cyan, magenta, grey.
+    std::unique_ptr<Texture> cardTexture() {
+        const std::uint8_t texels[] = {255, 0,   0,   255, 0,   255, 0,   255, 0,   0,   255, 255, 255, 255, 255, 255,
+                                       255, 255, 0,   255, 0,   255, 255, 255, 255, 0,   255, 255, 128, 128, 128, 255};
+        auto texture = std::make_unique<Texture>(4, 2, texels, Texture::Rgba);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        return texture;
+    }
+
+    TestGlContext gl{640, 480};
+};
+
+const Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255};
+const Rgb kYellow{255, 255, 0}, kMagenta{255, 0, 255}, kGrey{128, 128, 128}, kBlack{0, 0, 0};
+
+}  // namespace
+
+TEST_F(ScreenQuad, UntexturedRectangleInTheCurrentColour) {
+    glColor4f(0, 0, 1, 1);
+    drawScreenQuad(nullptr, 0.25f, 0.5f, 0.75f, 1.0f, 0, 0, 1, 1, 0, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 0);
+    EXPECT_EQ(at(320, 360), kBlue);
+    EXPECT_EQ(at(165, 245), kBlue);  // just inside the top-left corner (160, 240)
+    EXPECT_EQ(at(474, 479), kBlue);
+    EXPECT_EQ(at(155, 360), kBlack);
+    EXPECT_EQ(at(320, 235), kBlack);
+    EXPECT_EQ(at(485, 360), kBlack);
+    EXPECT_EQ(renderState->units[0].applied2D, 0);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+}
+
+TEST_F(ScreenQuad, TextureCoordinatesFollowTheCorners) {
+    auto card = cardTexture();
+    glColor4f(0.2f, 0.2f, 0.2f, 1);  // forceWhite replaces it
+    drawScreenQuad(card.get(), 0, 0, 1, 1, 0, 0, 1, 1, 0, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 1);
+    EXPECT_EQ(at(10, 10), kRed);  // the picture's top row is at the top of the screen
+    EXPECT_EQ(at(250, 10), kGreen);
+    EXPECT_EQ(at(630, 10), kWhite);
+    EXPECT_EQ(at(10, 470), kYellow);
+    EXPECT_EQ(at(630, 470), kGrey);
+
+    // (0, 1)–(1, 0): upside down, as the screen copies are drawn.
+    drawScreenQuad(card.get(), 0, 0, 1, 1, 0, 1, 1, 0, 0, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 1);
+    EXPECT_EQ(at(10, 10), kYellow);
+    EXPECT_EQ(at(630, 470), kWhite);
+    card->release();
+}
+
+TEST_F(ScreenQuad, WithoutForceWhiteTheCurrentColourModulates) {
+    auto card = cardTexture();
+    glColor4f(0.5f, 1, 1, 1);
+    drawScreenQuad(card.get(), 0, 0, 1, 1, 0, 0, 1, 1, 0, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 0);
+    const Rgb modulated = at(10, 10);
+    EXPECT_NEAR(modulated[0], 128, 1);
+    EXPECT_EQ(modulated[1], 0);
+    card->release();
+}
+
+TEST_F(ScreenQuad, ALargerQuadIsCentredOnTheScreen) {
+    glColor4f(1, 1, 1, 1);
+    drawScreenQuad(nullptr, -0.25f, -0.25f, 1.25f, 1.25f, 0, 0, 1, 1, 0, GL_ONE, GL_ZERO, 0);
+    for (auto [x, y] : {std::pair{0, 0}, {639, 0}, {0, 479}, {639, 479}}) EXPECT_EQ(at(x, y), kWhite);
+
+    // Texture coordinates 0..1 over −0.5..1.5: the screen shows the middle half of the card.
+    auto card = cardTexture();
+    drawScreenQuad(card.get(), -0.5f, -0.5f, 1.5f, 1.5f, 0, 0, 1, 1, 0, GL_ONE, GL_ZERO, 1);
+    EXPECT_EQ(at(5, 5), kGreen);
+    EXPECT_EQ(at(634, 5), kBlue);
+    EXPECT_EQ(at(634, 474), kMagenta);
+    card->release();
+}
+
+TEST_F(ScreenQuad, BlendingUsesTheGivenFactors) {
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColor4f(0, 0, 1, 0.25f);
+    drawScreenQuad(nullptr, 0, 0, 1, 1, 0, 0, 1, 1, 1, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 0);
+    const Rgb mixed = at(320, 240);
+    EXPECT_NEAR(mixed[0], 191, 1);
+    EXPECT_NEAR(mixed[2], 64, 1);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+
+    glColor4f(0, 1, 0, 0.5f);
+    drawScreenQuad(nullptr, 0, 0, 1, 1, 0, 0, 1, 1, 1, GL_SRC_ALPHA, GL_ONE, 0);
+    EXPECT_NEAR(at(320, 240)[1], 128, 1);
+    EXPECT_NEAR(at(320, 240)[0], 191, 1);
+
+    drawScreenQuad(nullptr, 0, 0, 1, 1, 0, 0, 1, 1, 0, GL_SRC_ALPHA, GL_ONE, 0);
+    EXPECT_EQ(at(320, 240)[1], 255);  // opaque: blending off
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+}
+
+TEST_F(ScreenQuad, RestoresMatricesDepthCullingAndTheNormalArray) {
+    renderState->disable(GL_DEPTH_TEST);
+    renderState->disable(GL_CULL_FACE);
+    renderState->enable(GL_LIGHTING);
+    renderState->enable(GL_FOG);
+    glDepthMask(GL_FALSE);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-1, 2, -3, 4, 1, 9);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(1, 2, 3);
+    float projectionBefore[16], modelviewBefore[16], projection[16], modelview[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, projectionBefore);
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelviewBefore);
+
+    drawScreenQuad(nullptr, 0, 0, 1, 1, 0, 0, 1, 1, 0, GL_ONE, GL_ZERO, 0);
+
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    EXPECT_EQ(std::memcmp(projection, projectionBefore, sizeof projection), 0);
+    EXPECT_EQ(std::memcmp(modelview, modelviewBefore, sizeof modelview), 0);
+    GLint mode = 0, depthMask = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    glGetIntegerv(GL_DEPTH_WRITEMASK, &depthMask);
+    EXPECT_EQ(mode, GL_MODELVIEW);
+    EXPECT_EQ(depthMask, GL_TRUE);
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    EXPECT_TRUE(glIsEnabled(GL_NORMAL_ARRAY));
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+    EXPECT_FALSE(glIsEnabled(GL_FOG));
+    EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
+    const int depthIndex = RenderState::cachedCapIndex(GL_DEPTH_TEST);
+    EXPECT_EQ(renderState->enabled[depthIndex], 1);
+    // Nothing was asked of the driver that it does not offer (no vertex array range here).
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(ScreenQuad, OtherUnitsAreSwitchedOffAndUnitZeroKeepsTheQuadsTexture) {
+    if (glCaps.maxTextureUnits < 2) GTEST_SKIP() << "one texture unit";
+    auto card = cardTexture();
+    auto other = cardTexture();
+    renderState->units[1].want2D = 1;
+    renderState->units[1].texture = other.get();
+    renderState->units[0].wantCube = 1;
+    renderState->applyTextureUnits();
+    drawScreenQuad(card.get(), 0, 0, 1, 1, 0, 0, 1, 1, 0, GL_ONE, GL_ZERO, 1);
+    EXPECT_EQ(renderState->units[1].applied2D, 0);
+    EXPECT_EQ(renderState->units[0].appliedCube, 0);
+    EXPECT_EQ(renderState->units[0].appliedTexture, card.get());
+    EXPECT_EQ(renderState->units[0].envMode, static_cast<GLenum>(GL_MODULATE));
+    EXPECT_EQ(at(10, 10), kRed);
+    card->release();
+    other->release();
+}
+
+TEST_F(ScreenQuad, ItsArraysOutliveTheCall) {
+    // Whoever draws next with unit 0's coordinate request still reads the quad's arrays.
+    auto card = cardTexture();
+    drawScreenQuad(card.get(), 0, 0, 0.5f, 0.5f, 0, 0, 1, 1, 0, GL_ONE, GL_ZERO, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ASSERT_NE(renderState->units[0].pointer, nullptr);
+    renderState->applyTextureUnits();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-0.133, 0.133, -0.1, 0.1, 0.1, 2.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    renderState->disable(GL_CULL_FACE);
+    renderState->disable(GL_DEPTH_TEST);
+    glDrawArrays(GL_QUADS, 0, 4);
+    EXPECT_EQ(at(10, 10), kRed);
+    EXPECT_EQ(at(310, 10), kWhite);
+    EXPECT_EQ(at(330, 10), kBlack);
+    card->release();
+}

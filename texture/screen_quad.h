@@ -1,0 +1,20 @@
+#pragma once
+// The screen-aligned rectangle every overlay, fade and screen copy is drawn with.
+
+#include <SDL2/SDL_opengl.h>
+
+class Texture;
+
+// Draws the rectangle (x0, y0)–(x1, y1) in viewport fractions, (0, 0) top left and (1, 1)
+// bottom right; values outside 0..1 reach beyond the screen. Corner (x0, y0) gets texture
+// coordinates (s0, t0), (x0, y1) gets (s0, t1), (x1, y1) gets (s1, t1), (x1, y0) gets (s1, t0).
+// texture null: untextured, in the current colour. blend nonzero: glBlendFunc(srcFactor,
+// dstFactor), else blending off. forceWhite with a texture: opaque white first.
+//
+// Leaves lighting, fog and alpha test off, blending as asked, texture units 1 and up off and
+// unit 0 with the quad's texture (or 2D off without one); restores both matrices, the
+// modelview matrix mode, depth test, face culling, the depth mask and the normal array. The
+// quad's coordinate arrays stay valid after the call: unit 0's coordinate-array request and
+// the vertex pointer keep pointing at them until the next user sets its own.
+void drawScreenQuad(Texture* texture, float x0, float y0, float x1, float y1, float s0, float t0, float s1, float t1,
+                    int blend, GLenum srcFactor, GLenum dstFactor, int forceWhite);
