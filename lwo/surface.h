@@ -69,6 +69,7 @@ public:
     std::vector<float> spriteCorners;  // 12 floats per point, particle surfaces only
     float pointSize = 0.01f;           // half the edge of a sprite
     Texture* textures[textureChannelCount] = {};  // borrowed from the texture cache
+    std::string textureFiles[textureChannelCount];  // the picture each texture was asked for
     Vec3 velocities[textureChannelCount] = {};    // texture scroll per channel (TVEL)
     float diffuse[4] = {1, 1, 1, 1};
     float color[4] = {1, 1, 1, 1};

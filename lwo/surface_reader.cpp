@@ -114,8 +114,10 @@ void requestProjectedLayer(Surface& surface, const ChunkLayers& layers, int chan
                            bool requestWithoutCoordinates = false) {
     const TextureMap* map = layers.last(channel);
     if (!map) return;
-    if (makeTexCoords(surface, *map, channel) || requestWithoutCoordinates)
+    if (makeTexCoords(surface, *map, channel) || requestWithoutCoordinates) {
         surface.textures[channel] = requestTexture(state, *map, channel != BumpChannel);
+        surface.textureFiles[channel] = map->image.value_or("");
+    }
 }
 
 // A sphere-mapped layer needs no coordinates, only its picture.
@@ -123,6 +125,7 @@ void requestSphereLayer(Surface& surface, const ChunkLayers& layers, int channel
     const TextureMap* map = layers.last(channel);
     if (!map || !map->image) return;
     surface.textures[channel] = requestTexture(state, *map, false);
+    surface.textureFiles[channel] = *map->image;
     surface.flags |= channelFlag(channel);
 }
 

@@ -145,7 +145,10 @@ TEST_F(ObjectFiles, LayersAreRequestedInTheirFixedOrder) {
     const Surface& s = *mesh->surfaces[0];
     EXPECT_EQ(s.flags, std::uint32_t(HasColorMap | HasDiffuseMap | HasReflectionImage | HasSpecularMap | HasLuminosityMap));
     EXPECT_FLOAT_EQ(s.velocities[ColorChannel].x, 1.0f);
+    EXPECT_EQ(s.textureFiles[ColorChannel], "textures/second.jpg");
+    EXPECT_EQ(s.textureFiles[ReflectionImageChannel], "textures/env.jpg");
     EXPECT_EQ(s.textures[ReflectionChannel], nullptr);  // an unknown projection asks for nothing
+    EXPECT_EQ(s.textureFiles[ReflectionChannel], "");
     EXPECT_EQ(s.base.texCoords[ReflectionChannel], nullptr);
     EXPECT_NE(s.base.texCoords[DiffuseChannel], nullptr);
     EXPECT_EQ(s.base.texCoords[SpecularChannel], nullptr);
