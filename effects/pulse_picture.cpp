@@ -1,0 +1,19 @@
+#include "effects/pulse_picture.h"
+
+#include "texture/screen_quad.h"
+#include "texture/texture_cache.h"
+
+#include <cmath>
+
+PulsePicture::PulsePicture(const char* fileName, float period, float offset, float amplitude)
+    : picture_(textureCache.get(fileName)), period_(period), offset_(offset), amplitude_(amplitude) {}
+
+float PulsePicture::alphaAt(int time) const {
+    // 6.28 rather than 2π: one pulse lasts a little longer than the period.
+    return static_cast<float>(std::sin(6.28 / period_ * static_cast<float>(time)) * amplitude_ + offset_);
+}
+
+void PulsePicture::render(int time) {
+    glColor4f(1.0f, 1.0f, 1.0f, alphaAt(time));
+    drawScreenQuad(picture_, 0, 0, 1, 1, 0, 0, 1, 1, 1, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 0);
+}
