@@ -97,10 +97,12 @@ public:
         display_ = ":" + number;
         return true;
     }
-    ~XvfbServer() {
+    ~XvfbServer() { stop(); }
+    void stop() {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
+            pid_ = -1;
         }
     }
     const std::string& display() const { return display_; }
@@ -117,22 +119,30 @@ TEST(LauncherOnX, AdvancedThenResolutionThenEscThenRun) {
     setenv("DISPLAY", server.display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
 
+    // SDL's X11 start-up would otherwise try to launch a session bus, which can hang without one.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+
     // Window pixels are dialog units times two. The configuration dialog is centred in the
     // 384 x 332 launcher with a 19-pixel title bar; its resolution list opens below the box.
     const std::string script =
-        "w=$(xdotool search --sync --name '^Quorvel by Velmar$' | head -n1); sleep 1; "
+        "for i in $(seq 100); do w=$(xdotool search --name '^Quorvel by Velmar$' | head -n1); "
+        "[ -n \"$w\" ] && break; sleep 0.1; done; sleep 1; "
         "click() { xdotool mousemove --window $w $1 $2; sleep 0.3; xdotool click 1; sleep 0.7; }; "
-        "click 319 303; "            // Advanced ...
-        "click 266 51; "             // the resolution box
-        "click 266 104; "            // its third item, 1024x768
+        "click 319 303; "  // Advanced ...
+        "click 266 51; "   // the resolution box
+        "click 266 100; "  // its third item, 1024x768
         "xdotool key Escape; sleep 0.7; "
-        "click 63 303";              // Run!
+        "click 63 303";    // Run!
     std::atomic<bool> done{false};
     std::thread driver([&] {
         std::system(script.c_str());
-        // Should the launcher still be up, break its connection so the test fails instead of hanging.
-        for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (!done) std::system("xdotool search --name '^Quorvel by Velmar$' windowkill");
+        // A launcher still up long after the last click fails the test instead of hanging it.
+        for (int i = 0; i < 150 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!done) {
+            std::fputs("the launcher did not close after the clicks\n", stderr);
+            server.stop();
+            std::_Exit(1);
+        }
     });
 
     settings = Settings{};
