@@ -1,5 +1,14 @@
 #include "timeline/production.h"
 
+#include "effects/beat_picture.h"
+#include "effects/fade_from_black.h"
+#include "effects/logo_fade.h"
+#include "effects/picture_flash.h"
+#include "effects/pulse_picture.h"
+#include "effects/white_flash.h"
+#include "platform/window.h"
+#include "texture/screen_quad.h"
+#include "texture/texture.h"
 #include "timeline/parallel_group.h"
 #include "timeline/pause.h"
 #include "timeline/sequence.h"
@@ -25,6 +34,72 @@ constexpr SceneSection sceneSections[] = {
     {"relief floor", 14000},    {"end", 1000},
 };
 
+// Shows "textures/Loading.jpg" in both buffers, so it stays on screen while the show loads;
+// the texture goes as soon as it is drawn.
+void showLoadingPicture() {
+    TextureDesc desc;
+    desc.fileName = "textures/Loading.jpg";
+    auto loading = std::make_unique<Texture>(desc);
+    for (int pass = 0; pass < 2; ++pass) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        drawScreenQuad(loading.get(), 0, 0, 1, 1, 0, 0, 1, 1, 0, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 1);
+        glFinish();
+        if (pass == 0) swapBuffers();
+    }
+    loading->release();
+    loading.reset();
+    swapBuffers();
+}
+
+// Flashes, picture clips in the screen's quarters, beat pictures and the logo, over everything.
+void buildFlashTrack(Sequence& track) {
+    track.add(std::make_unique<FadeFromBlack>(1000), 1000);
+    track.add(std::make_unique<Pause>(), 8200);
+    track.add(std::make_unique<PictureFlash>("clip1.jpg", 1000, 0.0f, 0.0f, 0.5f, 0.5f), 1000);
+    track.add(std::make_unique<Pause>(), 3000);
+    track.add(std::make_unique<PictureFlash>("clip2.jpg", 1000, 0.5f, 0.0f, 1.0f, 0.5f), 1000);
+    track.add(std::make_unique<Pause>(), 3000);
+    track.add(std::make_unique<PictureFlash>("clip3.jpg", 1000, 0.5f, 0.5f, 1.0f, 1.0f), 1000);
+    track.add(std::make_unique<Pause>(), 2000);
+    track.add(std::make_unique<PictureFlash>("clip4.jpg", 1000, 0.0f, 0.5f, 0.5f, 1.0f), 1000);
+    track.add(std::make_unique<Pause>(), 22000);
+    track.add(std::make_unique<PictureFlash>("clip5.jpg", 1000, 0.0f, 0.0f, 0.5f, 0.5f), 1000);
+    track.add(std::make_unique<Pause>(), 4000);
+    track.add(std::make_unique<PictureFlash>("clip6.jpg", 1000, 0.5f, 0.0f, 1.0f, 0.5f), 1000);
+    track.add(std::make_unique<Pause>(), 4000);
+    track.add(std::make_unique<PictureFlash>("clip7.jpg", 1000, 0.5f, 0.5f, 1.0f, 1.0f), 1000);
+    track.add(std::make_unique<Pause>(), 70800);
+    track.add(std::make_unique<WhiteFlash>(2500, 0.0f, 0.0f, 1.0f, 1.0f), 2500);
+    track.add(std::make_unique<Pause>(), 39000);
+    track.add(std::make_unique<WhiteFlash>(2500, 0.0f, 0.0f, 1.0f, 1.0f), 2500);
+    track.add(std::make_unique<Pause>(), 500);
+    track.add(std::make_unique<WhiteFlash>(2500, 0.0f, 0.0f, 1.0f, 1.0f), 2500);
+    track.add(std::make_unique<Pause>(), 2000);
+    track.add(std::make_unique<WhiteFlash>(2500, 0.0f, 0.0f, 1.0f, 1.0f), 2500);
+    track.add(std::make_unique<Pause>(), 500);
+    track.add(std::make_unique<WhiteFlash>(2500, 0.0f, 0.0f, 1.0f, 1.0f), 2500);
+    track.add(std::make_unique<Pause>(), 14000);
+    track.add(std::make_unique<BeatPicture>("beat0.jpg", 3500), 3500);
+    track.add(std::make_unique<BeatPicture>("beat1.jpg", 3500), 3500);
+    track.add(std::make_unique<BeatPicture>("beat2.jpg", 3500), 3500);
+    track.add(std::make_unique<BeatPicture>("beat3.jpg", 3500), 3500);
+    track.add(std::make_unique<Pause>(), 39500);
+    // The last child stays active to the end: the logo fades in until 248000 ms, holds until
+    // 250000 and has faded out at 253000, when the show ends.
+    track.add(std::make_unique<LogoFade>("ZDQ_velmar_logo1.jpg", 3000, 0.0f, 0.0f, 1.0f, 1.0f), 2000);
+}
+
+// Pictures pulsing between the scenes and the flashes; the credits plane closes the track.
+void buildPictureTrack(Sequence& track) {
+    track.add(std::make_unique<Pause>(), 67200);
+    track.add(std::make_unique<PulsePicture>("babe.jpg", 7000.0f, 0.0f, 1.1f), 7000);
+    track.add(std::make_unique<Pause>(), 22000);
+    track.add(std::make_unique<PulsePicture>("ZDQ_for_bloby_512.jpg", 4000.0f, -0.2f, 1.0f), 14000);
+    track.add(std::make_unique<Pause>(), 68000);
+    // Holds the place of the credits plane ("ZDQ_Quorvel_credits.jpg"), active to the end.
+    track.add(std::make_unique<Pause>(), 11000);
+}
+
 }  // namespace
 
 const char* Production::sceneSectionName(int index) {
@@ -33,14 +108,16 @@ const char* Production::sceneSectionName(int index) {
 }
 
 Production::Production() {
+    showLoadingPicture();
+
     auto scenes = std::make_unique<Sequence>();
     auto flashes = std::make_unique<Sequence>();
     auto pictures = std::make_unique<Sequence>();
     auto group = std::make_unique<ParallelGroup>();
 
     for (const SceneSection& s : sceneSections) scenes->add(std::make_unique<Pause>(), s.duration);
-    flashes->add(std::make_unique<Pause>(), 600000);
-    pictures->add(std::make_unique<Pause>(), 600000);
+    buildFlashTrack(*flashes);
+    buildPictureTrack(*pictures);
 
     sceneTrack_ = scenes.get();
     group->add(std::move(scenes));
