@@ -6,14 +6,13 @@
 #include <memory>
 #include <stdexcept>
 
-Bytes encodeMp3(const std::vector<float>& left, const std::vector<float>& right, const Mp3Settings& settings) {
-    if (left.size() != right.size()) throw std::logic_error("channels differ in length");
+Bytes encodeMp3(const float* left, const float* right, std::size_t frames, const Mp3Settings& settings) {
     std::unique_ptr<lame_global_flags, int (*)(lame_global_flags*)> lame(lame_init(), lame_close);
     if (!lame) throw std::runtime_error("LAME failed to start");
     lame_set_num_channels(lame.get(), 2);
     lame_set_in_samplerate(lame.get(), settings.sampleRate);
     lame_set_out_samplerate(lame.get(), settings.sampleRate);
-    lame_set_mode(lame.get(), JOINT_STEREO);
+    lame_set_mode(lame.get(), STEREO);  // at 192 kbit/s plain stereo sounds as good and encodes faster
     lame_set_VBR(lame.get(), vbr_off);
     lame_set_brate(lame.get(), settings.bitrateKbps);
     lame_set_quality(lame.get(), settings.quality);
@@ -23,9 +22,9 @@ Bytes encodeMp3(const std::vector<float>& left, const std::vector<float>& right,
     Bytes out;
     constexpr int kBlock = 1152 * 32;
     std::vector<unsigned char> buffer(static_cast<std::size_t>(kBlock) * 5 / 4 + 7200);
-    for (std::size_t at = 0; at < left.size(); at += kBlock) {
-        int count = static_cast<int>(std::min<std::size_t>(kBlock, left.size() - at));
-        int written = lame_encode_buffer_ieee_float(lame.get(), left.data() + at, right.data() + at, count,
+    for (std::size_t at = 0; at < frames; at += kBlock) {
+        int count = static_cast<int>(std::min<std::size_t>(kBlock, frames - at));
+        int written = lame_encode_buffer_ieee_float(lame.get(), left + at, right + at, count,
                                                     buffer.data(), static_cast<int>(buffer.size()));
         if (written < 0) throw std::runtime_error("LAME encoding failed");
         out.insert(out.end(), buffer.begin(), buffer.begin() + written);

@@ -12,5 +12,5 @@ struct Mp3Settings {
     int quality = 7;         // LAME's algorithm quality, 0 best and slowest .. 9 fastest
 };
 
-// Stereo samples in -1..1, both channels the same length.
-Bytes encodeMp3(const std::vector<float>& left, const std::vector<float>& right, const Mp3Settings& settings = {});
+// Stereo samples in -1..1, `frames` in each channel.
+Bytes encodeMp3(const float* left, const float* right, std::size_t frames, const Mp3Settings& settings = {});

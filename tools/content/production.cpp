@@ -6,8 +6,7 @@
 
 ContentPack buildSoundtrack() {
     ContentPack pack;
-    StereoBuffer music = renderSoundtrack();
-    pack.add("quorvel.mp3", encodeSoundtrack(music));
+    pack.add("quorvel.mp3", encodeSoundtrack(renderSoundtrack()));
     return pack;
 }
 

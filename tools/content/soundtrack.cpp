@@ -434,29 +434,37 @@ Score compose() {
 std::size_t frameAt(double seconds) { return static_cast<std::size_t>(std::max(0.0, seconds) * kSampleRate); }
 
 
+// Gain of the pitched instruments under the kick: they dip after every kick and recover
+// within a beat, which makes the groove pump and the music level peak on the kicks. Kept
+// per block of 32 frames and interpolated.
 struct Ducking {
-    std::vector<float> gain;
-    float operator[](std::size_t i) const { return i < gain.size() ? gain[i] : 1.0f; }
+    static constexpr int kShift = 5;
+    std::vector<float> gain;  // one value per block
+    float operator[](std::size_t i) const {
+        std::size_t b = i >> kShift;
+        if (b + 1 >= gain.size()) return 1.0f;
+        float f = static_cast<float>(i & ((1u << kShift) - 1)) / (1u << kShift);
+        return gain[b] + (gain[b + 1] - gain[b]) * f;
+    }
 };
 
-// Gain of the pitched instruments under the kick: they dip after every kick and recover
-// within a beat, which makes the groove pump and the music level peak on the kicks.
 Ducking duckingGain(const std::vector<Hit>& kicks, std::size_t frames, const Curve& depth) {
     Ducking ducking;
-    std::vector<float>& gain = ducking.gain;
-    gain.assign(frames, 1.0f);
+    ducking.gain.assign((frames >> Ducking::kShift) + 2, 1.0f);
     std::vector<double> times;
     for (const Hit& h : kicks) times.push_back(h.time);
     std::sort(times.begin(), times.end());
+    const double blockSeconds = static_cast<double>(1 << Ducking::kShift) / kSampleRate;
     for (std::size_t k = 0; k < times.size(); ++k) {
-        std::size_t first = frameAt(times[k]);
-        std::size_t last = std::min(frames, k + 1 < times.size() ? frameAt(times[k + 1]) : first + frameAt(0.5));
+        double end = k + 1 < times.size() ? times[k + 1] : times[k] + 0.5;
         float d = depth.at(times[k]);
-        for (std::size_t i = first; i < last; ++i) {
-            double t = static_cast<double>(i - first) / kSampleRate;
+        for (std::size_t b = static_cast<std::size_t>(times[k] / blockSeconds); b < ducking.gain.size(); ++b) {
+            double t = b * blockSeconds - times[k];
+            if (b * blockSeconds >= end) break;
+            if (t < 0) continue;
             double attack = std::min(1.0, t / 0.005);
             float g = 1.0f - d * static_cast<float>(attack * std::exp(-t / (0.1 + 0.15 * d)));
-            gain[i] = std::min(gain[i], g);
+            ducking.gain[b] = std::min(ducking.gain[b], g);
         }
     }
     return ducking;
@@ -469,8 +477,7 @@ std::uint32_t seedOf(double t, double pitch) {
 
 // Notes of a chord share one envelope and one filter per side: the voices are summed
 // first, which halves the cost of the pad.
-void renderPad(const std::vector<Note>& notes, const Ducking& duck, StereoBuffer& out, MonoBuffer& reverbSend,
-               const Curve& cutoff) {
+void renderPad(const std::vector<Note>& notes, const Ducking& duck, StereoBuffer& out, const Curve& cutoff) {
     std::vector<Note> sorted = notes;
     std::stable_sort(sorted.begin(), sorted.end(), [](const Note& x, const Note& y) {
         return x.start != y.start ? x.start < y.start : x.length < y.length;
@@ -512,7 +519,6 @@ void renderPad(const std::vector<Note>& notes, const Ducking& duck, StereoBuffer
             float r = filterR.low(sumR) * env;
             out.left[first + i] += l;
             out.right[first + i] += r;
-            reverbSend.add(first + i, 0.5f * (l + r));
         }
         g = h;
     }
@@ -525,11 +531,11 @@ void renderBass(const std::vector<Note>& notes, const Ducking& duck, StereoBuffe
         Oscillator saw(0.0), sub(0.25);
         Svf filter;
         Decay sweep(0.08);
+        Control envelope([&](double t) { return adsr(t, n.length, 0.004, 0.12, 0.75, 0.06); });
         for (std::size_t i = 0; i < count; ++i) {
-            double t = static_cast<double>(i) / kSampleRate;
             float s = sweep.next();
             if (i % 16 == 0) filter.set(160 + 1500 * s * n.velocity, 0.35);
-            float env = adsr(t, n.length, 0.004, 0.12, 0.75, 0.06) * 0.22f * n.velocity * duck[first + i];
+            float env = envelope.next() * 0.22f * n.velocity * duck[first + i];
             float v = (filter.low(saw.saw(hz)) * 0.8f + sub.sine(hz) * 0.6f) * env;
             out.add(first + i, v, v);
         }
@@ -546,6 +552,7 @@ void renderLead(const std::vector<Note>& notes, const Ducking& duck, StereoBuffe
         Decay sweep(0.25);
         PanGains pan = panGains(0.1f);
         double bend = 1.0;
+        Control envelope([&](double t) { return adsr(t, n.length, 0.012, 0.25, 0.7, 0.3); });
         for (std::size_t i = 0; i < count; ++i) {
             double t = static_cast<double>(i) / kSampleRate;
             float s = sweep.next();
@@ -554,7 +561,7 @@ void renderLead(const std::vector<Note>& notes, const Ducking& duck, StereoBuffe
                 double depth = std::min(1.0, std::max(0.0, (t - 0.2) / 0.3)) * 0.004;
                 bend = 1.0 + depth * fastSine(5.4 * t);
             }
-            float env = adsr(t, n.length, 0.012, 0.25, 0.7, 0.3) * 0.085f * n.velocity * (0.4f + 0.6f * duck[first + i]);
+            float env = envelope.next() * 0.085f * n.velocity * (0.4f + 0.6f * duck[first + i]);
             float v = filter.low(a.saw(hz * bend * 0.997) + b.saw(hz * bend * 1.003) + 0.5f * c.square(hz * bend * 0.5, 0.3)) * env;
             out.add(first + i, v * pan.left, v * pan.right);
             reverbSend.add(first + i, (v + v) * 0.45f);
@@ -574,11 +581,11 @@ void renderArp(const std::vector<Note>& notes, const Ducking& duck, StereoBuffer
         PanGains pan = panGains((index++ % 2) ? 0.45f : -0.45f);
         double base = cutoff.at(n.start);
         Decay sweep(0.05);
+        Control envelope([&](double t) { return adsr(t, n.length, 0.002, 0.15, 0.15, 0.1); });
         for (std::size_t i = 0; i < count; ++i) {
-            double t = static_cast<double>(i) / kSampleRate;
             float s = sweep.next();
             if (i % 16 == 0) filter.set(base * (1.0 + 3.0 * s), 0.3);
-            float env = adsr(t, n.length, 0.002, 0.15, 0.15, 0.1) * 0.07f * n.velocity * duck[first + i];
+            float env = envelope.next() * 0.07f * n.velocity * duck[first + i];
             float v = filter.low(a.saw(hz) * 0.7f + b.square(hz * 2.0, 0.25) * 0.3f) * env;
             out.add(first + i, v * pan.left, v * pan.right);
             reverbSend.add(first + i, (v + v) * 0.35f);
@@ -727,6 +734,12 @@ void renderSwells(const std::vector<Note>& notes, StereoBuffer& out, MonoBuffer&
     }
 }
 
+// tanh's shape (a Pade approximant), flat beyond +-3.
+float softClip(float x) {
+    x = std::clamp(x, -3.0f, 3.0f);
+    return x * (27 + x * x) / (27 + 9 * x * x);
+}
+
 }  // namespace
 
 StereoBuffer renderSoundtrack() {
@@ -742,10 +755,10 @@ StereoBuffer renderSoundtrack() {
 
     const Ducking duck = duckingGain(score.kick, frames, duckDepth);
     // The pad is the most expensive part; it renders on a second thread into buses of its own.
-    auto padBuses = std::async(std::launch::async, [&] {
-        std::pair<StereoBuffer, MonoBuffer> buses{StereoBuffer(frames), MonoBuffer(frames)};
-        renderPad(score.pad, duck, buses.first, buses.second, padCutoff);
-        return buses;
+    auto padBus = std::async(std::launch::async, [&] {
+        StereoBuffer bus(frames);
+        renderPad(score.pad, duck, bus, padCutoff);
+        return bus;
     });
     StereoBuffer mix(frames);
     MonoBuffer reverbSend(frames), delaySend(frames);
@@ -764,9 +777,13 @@ StereoBuffer renderSoundtrack() {
     renderSwells(score.swell, mix, reverbSend);
 
     {
-        auto pad = padBuses.get();
-        mix.mixIn(pad.first, 1.0f);
-        for (std::size_t i = 0; i < frames; ++i) reverbSend.samples[i] += pad.second.samples[i];
+        // The pad sends half of its sum to the reverb.
+        StereoBuffer pad = padBus.get();
+        for (std::size_t i = 0; i < frames; ++i) {
+            mix.left[i] += pad.left[i];
+            mix.right[i] += pad.right[i];
+            reverbSend.samples[i] += 0.5f * (pad.left[i] + pad.right[i]);
+        }
     }
     pingPongDelay(delaySend, mix, 0.375, 0.45f, 0.6f);
     reverb(reverbSend, mix, 0.82f, 0.35f, 1.0f);
@@ -779,8 +796,8 @@ StereoBuffer renderSoundtrack() {
         float fade = 1.0f;
         if (t >= kFadeEnd) fade = 0.0f;
         else if (t > kFadeStart) fade = static_cast<float>(0.5 + 0.5 * std::cos(kPi * (t - kFadeStart) / (kFadeEnd - kFadeStart)));
-        mix.left[i] = std::tanh(mix.left[i] * 1.1f) * fade;
-        mix.right[i] = std::tanh(mix.right[i] * 1.1f) * fade;
+        mix.left[i] = softClip(mix.left[i] * 1.1f) * fade;
+        mix.right[i] = softClip(mix.right[i] * 1.1f) * fade;
         peak = std::max({peak, std::fabs(mix.left[i]), std::fabs(mix.right[i])});
     }
     if (peak > 0) {
@@ -793,4 +810,4 @@ StereoBuffer renderSoundtrack() {
     return mix;
 }
 
-Bytes encodeSoundtrack(const StereoBuffer& music) { return encodeMp3(music.left, music.right); }
+Bytes encodeSoundtrack(const StereoBuffer& music) { return encodeMp3(music.left.data(), music.right.data(), music.frames()); }
