@@ -1,0 +1,74 @@
+#include "platform/gl_dispatch.h"
+#include "platform/render_state.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+namespace {
+
+// Counts every call that would reach the driver; a no-change apply must make none.
+int driverCalls = 0;
+
+GlDispatch countingDispatch() {
+    GlDispatch d{};
+    d.enable = [](GLenum) { ++driverCalls; };
+    d.disable = [](GLenum) { ++driverCalls; };
+    d.enableClientState = [](GLenum) { ++driverCalls; };
+    d.disableClientState = [](GLenum) { ++driverCalls; };
+    d.activeTexture = [](GLenum) { ++driverCalls; };
+    d.clientActiveTexture = [](GLenum) { ++driverCalls; };
+    d.texCoordPointer = [](GLint, GLenum, GLsizei, const void*) { ++driverCalls; };
+    d.texGeni = [](GLenum, GLenum, GLint) { ++driverCalls; };
+    d.texEnvi = [](GLenum, GLenum, GLint) { ++driverCalls; };
+    d.matrixMode = [](GLenum) { ++driverCalls; };
+    d.loadIdentity = [] { ++driverCalls; };
+    d.translatef = [](GLfloat, GLfloat, GLfloat) { ++driverCalls; };
+    d.bindTexture = [](Texture*) { ++driverCalls; };
+    return d;
+}
+
+// Two textured units with coordinate arrays and a combine list: the usual mesh set-up.
+void applyTextureUnitsWithoutChange(benchmark::State& state) {
+    const GlDispatch saved = glDispatch;
+    glDispatch = countingDispatch();
+    static int textureStorage[2];
+    static float coords[16];
+    RenderState cache;
+    for (int u = 0; u < 2; ++u) {
+        TextureUnitState& unit = cache.units[u];
+        unit.want2D = 1;
+        unit.wantArray = 1;
+        unit.pointer = coords + 8 * u;
+        unit.texture = reinterpret_cast<Texture*>(&textureStorage[u]);
+        unit.setEnvMode(0x8570);  // GL_COMBINE
+        unit.addCombineParam(0x8571, GL_MODULATE);
+    }
+    cache.applyTextureUnits();
+    driverCalls = 0;
+    for (auto _ : state) {
+        cache.applyTextureUnits();
+        benchmark::ClobberMemory();
+    }
+    state.counters["driverCalls"] = driverCalls;
+    glDispatch = saved;
+    if (driverCalls != 0) state.SkipWithError("a no-change apply reached the driver");
+}
+BENCHMARK(applyTextureUnitsWithoutChange);
+
+void cachedEnableWithoutChange(benchmark::State& state) {
+    const GlDispatch saved = glDispatch;
+    glDispatch = countingDispatch();
+    RenderState cache;
+    cache.enable(GL_DEPTH_TEST);
+    driverCalls = 0;
+    for (auto _ : state) {
+        cache.enable(GL_DEPTH_TEST);
+        benchmark::ClobberMemory();
+    }
+    state.counters["driverCalls"] = driverCalls;
+    glDispatch = saved;
+}
+BENCHMARK(cachedEnableWithoutChange);
+
+}  // namespace
