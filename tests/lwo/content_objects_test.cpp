@@ -1,0 +1,55 @@
+// Every object the content builder writes for the show loads with the counts its model
+// intends: surfaces, triangles and points per surface, particles, the box, and the picture
+// each textured channel asks for.
+
+#include "tests/lwo/lwo_test_support.h"
+#include "tests/lwo/show_object_models.h"
+
+namespace {
+
+TEST_F(ObjectFiles, EveryShowObjectLoadsWithItsIntendedCounts) {
+    const std::vector<ShowObjectModel> models = showObjectModels();
+    ASSERT_FALSE(models.empty());
+    for (const ShowObjectModel& model : models) {
+        SCOPED_TRACE(model.path);
+        auto mesh = loadBytes(model.bytes, model.path);
+        EXPECT_FLOAT_EQ(mesh->bounds.minimum.x, model.minimum[0]);
+        EXPECT_FLOAT_EQ(mesh->bounds.minimum.y, model.minimum[1]);
+        EXPECT_FLOAT_EQ(mesh->bounds.minimum.z, model.minimum[2]);
+        EXPECT_FLOAT_EQ(mesh->bounds.maximum.x, model.maximum[0]);
+        EXPECT_FLOAT_EQ(mesh->bounds.maximum.y, model.maximum[1]);
+        EXPECT_FLOAT_EQ(mesh->bounds.maximum.z, model.maximum[2]);
+
+        if (model.particles > 0) {
+            ASSERT_EQ(mesh->surfaceCount, 1);
+            const Surface& s = *mesh->surfaces[0];
+            EXPECT_EQ(s.pointSprites, 1);
+            EXPECT_EQ(s.base.vertexCount, model.points);
+            EXPECT_EQ(s.spriteCorners.size(), 12u * static_cast<std::size_t>(model.points));
+            continue;
+        }
+
+        ASSERT_EQ(mesh->surfaceCount, static_cast<int>(model.surfaces.size()));
+        int total = 0;
+        for (std::size_t i = 0; i < model.surfaces.size(); ++i) {
+            const ShowSurfaceModel& want = model.surfaces[i];
+            SCOPED_TRACE(want.name);
+            const Surface& s = *mesh->surfaces[i];
+            EXPECT_EQ(s.name, want.name);
+            EXPECT_EQ(s.base.triangleCount, want.triangles);
+            EXPECT_EQ(s.base.vertexCount, want.highestPoint < 0 ? 1 : want.highestPoint - want.lowestPoint + 1);
+            for (const auto& [channel, picture] : want.pictures) {
+                EXPECT_EQ(s.textureFiles[channel], picture) << "channel " << channel;
+                EXPECT_TRUE(s.flags & channelFlag(channel)) << "channel " << channel;
+            }
+            if (!want.reflectionImage.empty()) {
+                EXPECT_EQ(s.textureFiles[ReflectionImageChannel], want.reflectionImage);
+                EXPECT_TRUE(s.flags & HasReflectionImage);
+            }
+            total += s.base.triangleCount;
+        }
+        EXPECT_EQ(total, model.triangles);
+    }
+}
+
+}  // namespace
