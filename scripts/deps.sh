@@ -7,7 +7,7 @@ build_packages=(
   cmake g++ pkg-config
   libsdl2-dev libimgui-dev libphysfs-dev libmpg123-dev libturbojpeg0-dev libpng-dev
   libcli11-dev libzip-dev libmp3lame-dev libfreetype-dev fonts-dejavu-core
-  libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
+  libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 nlohmann-json3-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev

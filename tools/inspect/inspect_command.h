@@ -1,0 +1,35 @@
+#pragma once
+// The inspector's commands. Each command lives in its own file and adds itself to the table
+// with a static InspectCommandRegistration; main() looks the command up by name.
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+// What the program reads from one file, in reading order.
+using InspectReport = nlohmann::ordered_json;
+
+struct InspectRequest {
+    std::string name;         // the file in the archive ("" when the command takes none)
+    int maxTextureSize = 512; // the texture edge the show's default configuration allows
+};
+
+struct InspectCommand {
+    const char* name;
+    const char* summary;
+    bool needsName;
+    // Fills the report; false when the file could not be read the way the program reads it
+    // (the report then says why under "error").
+    bool (*run)(const InspectRequest& request, InspectReport& report);
+};
+
+const std::vector<InspectCommand>& inspectCommands();
+const InspectCommand* findInspectCommand(const std::string& name);
+
+struct InspectCommandRegistration {
+    explicit InspectCommandRegistration(const InspectCommand& command);
+};
+
+// The readable form of a report: "key: value" lines, nested objects and arrays indented.
+std::string reportAsText(const InspectReport& report);

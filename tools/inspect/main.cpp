@@ -1,0 +1,59 @@
+// quorvel-inspect: prints what the show reads from one file of its archive, through the
+// show's own readers. For content authors and bug reports.
+
+#include "tools/inspect/inspect_command.h"
+
+#include "platform/archive.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    std::string dataPath = "data.vfs";
+    std::string commandName;
+    InspectRequest request;
+    bool json = false;
+
+    std::string commandList;
+    for (const InspectCommand& c : inspectCommands())
+        commandList += std::string("\n  ") + c.name + (c.needsName ? " NAME" : " [NAME]") + "  " + c.summary;
+    CLI::App app{"Prints what the Quorvel show reads from one file of its archive.\nCommands:" + commandList,
+                 "quorvel-inspect"};
+    app.add_option("--data", dataPath, "The data archive or folder")->capture_default_str();
+    app.add_option("command", commandName, "What to inspect")->required();
+    app.add_option("name", request.name, "The file in the archive");
+    app.add_flag("--json", json, "Print one JSON object instead of text");
+    app.add_option("--max-texture-size", request.maxTextureSize, "Largest texture edge, as configured for the show")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 1 << 16));
+    CLI11_PARSE(app, argc, argv);
+
+    const InspectCommand* command = findInspectCommand(commandName);
+    if (!command) {
+        std::fprintf(stderr, "quorvel-inspect: unknown command \"%s\". Commands:%s\n", commandName.c_str(),
+                     commandList.c_str());
+        return 2;
+    }
+    if (command->needsName && request.name.empty()) {
+        std::fprintf(stderr, "quorvel-inspect: %s needs the NAME of a file in the archive\n", command->name);
+        return 2;
+    }
+
+    Archive data;
+    if (data.mount(dataPath.c_str()) != 0) {
+        std::fprintf(stderr, "quorvel-inspect: cannot open the archive \"%s\"\n", dataPath.c_str());
+        return 2;
+    }
+    archive = &data;
+
+    InspectReport report = InspectReport::object();
+    report["command"] = command->name;
+    report["archive"] = dataPath;
+    const bool ok = command->run(request, report);
+    archive = nullptr;
+
+    const std::string text = json ? report.dump(2) + "\n" : reportAsText(report);
+    std::fputs(text.c_str(), ok ? stdout : stderr);
+    return ok ? 0 : 1;
+}
