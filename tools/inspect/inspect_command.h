@@ -13,6 +13,7 @@ using InspectReport = nlohmann::ordered_json;
 struct InspectRequest {
     std::string name;         // the file in the archive ("" when the command takes none)
     int maxTextureSize = 512; // the texture edge the show's default configuration allows
+    std::vector<double> frames; // --at: the frames at which a curve is evaluated
 };
 
 struct InspectCommand {

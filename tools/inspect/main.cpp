@@ -27,6 +27,8 @@ int main(int argc, char** argv) {
     app.add_option("--max-texture-size", request.maxTextureSize, "Largest texture edge, as configured for the show")
         ->capture_default_str()
         ->check(CLI::Range(1, 1 << 16));
+    app.add_option("--at", request.frames, "Frames at which the curve command evaluates, e.g. --at 0,15,30")
+        ->delimiter(',');
     CLI11_PARSE(app, argc, argv);
 
     const InspectCommand* command = findInspectCommand(commandName);
