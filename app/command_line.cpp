@@ -22,6 +22,18 @@ int parseCommandLine(int argc, const char* const* argv, Options& options) {
     app.add_option("--resolution", resolution, "Screen mode: 640x480, 800x600, 1024x768, 1280x960 or 1600x1200")
         ->check(CLI::IsMember(resolutions));
     app.add_option("--data", options.data, "The data archive or folder")->capture_default_str();
+    std::string filter, maxTexture, vsync;
+    bool showFps = false, compression = false, noVar = false, noCombiners = false;
+    app.add_option("--filter", filter, "Texture filtering (with --no-launcher)")
+        ->check(CLI::IsMember({"trilinear", "bilinear", "nearest"}));
+    app.add_option("--max-texture", maxTexture, "Maximum texture size (with --no-launcher)")
+        ->check(CLI::IsMember({"256", "512", "none"}));
+    app.add_option("--vsync", vsync, "Vertical sync (with --no-launcher)")->check(CLI::IsMember({"on", "off"}));
+    app.add_flag("--show-fps", showFps, "Show the average frame rate at the end");
+    app.add_flag("--texture-compression", compression, "Use texture compression if possible");
+    app.add_flag("--no-vertex-array-range", noVar, "Disable NV_vertex_array_range");
+    app.add_flag("--no-register-combiners", noCombiners, "Disable NV_register_combiners");
+    app.add_flag("--gl-info", options.glInfo, "Print the OpenGL driver's capabilities and exit");
     app.add_flag("--timedemo", options.timedemo,
                  "Play the whole show on a virtual clock as fast as possible and report frame rates");
     auto* snapshot = app.add_option("--snapshot", options.snapshotTimes,
@@ -43,6 +55,14 @@ int parseCommandLine(int argc, const char* const* argv, Options& options) {
         return status == 0 ? 0 : 2;
     }
     if (!resolution.empty()) options.resolution = resolutions.at(resolution);
+    auto& so = options.settingOptions;
+    if (!filter.empty()) so.emplace_back("filter", filter);
+    if (!maxTexture.empty()) so.emplace_back("max-texture", maxTexture);
+    if (!vsync.empty()) so.emplace_back("vsync", vsync);
+    if (showFps) so.emplace_back("show-fps", "");
+    if (compression) so.emplace_back("texture-compression", "");
+    if (noVar) so.emplace_back("no-vertex-array-range", "");
+    if (noCombiners) so.emplace_back("no-register-combiners", "");
     std::sort(options.snapshotTimes.begin(), options.snapshotTimes.end());
     options.snapshotTimes.erase(std::unique(options.snapshotTimes.begin(), options.snapshotTimes.end()),
                                 options.snapshotTimes.end());

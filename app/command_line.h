@@ -2,6 +2,7 @@
 // The program's options. Without any, the show starts with the launcher as it always has.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct Options {
@@ -9,6 +10,11 @@ struct Options {
     bool windowed = false;
     int resolution = -1;  // a resolution setting 0..4; -1 keeps the launcher's choice
     std::string data = "data.vfs";
+    bool glInfo = false;
+    // Advanced settings for --no-launcher, as (name, value) pairs of the setting options:
+    // filter, max-texture, vsync, show-fps, texture-compression, no-vertex-array-range,
+    // no-register-combiners.
+    std::vector<std::pair<std::string, std::string>> settingOptions;
     bool timedemo = false;
     int stepMs = 20;
     std::vector<int> snapshotTimes;  // sorted, no duplicates

@@ -1,16 +1,23 @@
 #include "app/demo_app.h"
 
 #include "app/command_line.h"
+#include "app/config_dialog.h"
 #include "app/diagnostics.h"
 #include "app/frame_driver.h"
+#include "app/gl_info.h"
 #include "app/headless.h"
+#include "app/launcher.h"
+#include "app/render_settings.h"
 #include "app/screen.h"
 #include "app/screenshot.h"
 #include "app/settings.h"
 #include "platform/archive.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
+#include "platform/fast_memory_arena.h"
 #include "platform/frustum.h"
+#include "platform/gl_caps.h"
+#include "platform/render_state.h"
 #include "platform/window.h"
 #include "timeline/production.h"
 
@@ -34,27 +41,43 @@ void resize(int width, int height) {
     glViewport(0, 0, width, height);
 }
 
-// The steps of window creation once the context is current.
-void prepareContext() {
+// The steps of window creation once the context is current: extensions, render settings,
+// the initial GL state and the fast vertex memory.
+std::unique_ptr<FastMemoryArena> prepareContext() {
+    renderState = &globalRenderState;
+    loadWglExtensions();
+    glCaps.WGL_ARB_pbuffer = 0;  // pixel buffers are never used
+    loadGlExtensions();
+    applyRenderSettingsFirstGroup();
+
     glClearColor(0, 0, 0, 0);
     if (!renderSettings.noClientArrays) {
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_NORMAL_ARRAY);
     }
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_CULL_FACE);
+    renderState->enable(GL_TEXTURE_2D);
+    renderState->enable(GL_CULL_FACE);
     glDepthFunc(GL_LEQUAL);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glFogi(GL_FOG_MODE, GL_LINEAR);
     if (settings.useNormalize) glEnable(GL_NORMALIZE);
     if (settings.useLighting) {
-        glEnable(GL_LIGHTING);
-        glEnable(GL_LIGHT0);
+        renderState->enable(GL_LIGHTING);
+        renderState->enable(GL_LIGHT0);
+    } else {
+        renderState->disable(GL_LIGHTING);
+        renderState->lock(GL_LIGHTING);
     }
-    // Without VSync the swap is not paced; with it the driver's default stays.
-    if (!settings.vsync) setSwapInterval(0);
+    applyRenderSettingsSecondGroup();
+
+    // Without VSync the swap is not paced; with it the driver's default stays. A refusal
+    // (some X servers) is not an error.
+    if (!settings.vsync && glCaps.WGL_EXT_swap_control && glCaps.wglSwapIntervalEXT) glCaps.wglSwapIntervalEXT(0);
+    auto arena = std::make_unique<FastMemoryArena>(4000000);
+    fastMemoryArena = arena.get();
     glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, 1);
+    return arena;
 }
 
 Uint32 pushFocusEvent(Uint32 interval, void* eventType) {
@@ -173,7 +196,11 @@ int runQuorvel(int argc, const char* const* argv) {
 
     settings = Settings{};
     if (options.resolution >= 0) settings.resolution = options.resolution;
+    for (const auto& [name, value] : options.settingOptions) applySettingOption(settings, name, value);
+    if (options.glInfo) return runGlInfo(stdout);
+
     const bool headless = options.headless();
+    if (!headless && !options.noLauncher && runLauncher() == 0) return 0;
     if (headless) {
         // No display and nobody to close a box: render offscreen, report on standard error.
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -206,7 +233,7 @@ int runQuorvel(int argc, const char* const* argv) {
         SDL_Quit();
         return 1;
     }
-    prepareContext();
+    std::unique_ptr<FastMemoryArena> arena = prepareContext();
     resize(screenWidth, screenHeight);
     switchDisplayMode();
     SDL_ShowWindow(showWindow());
@@ -251,6 +278,8 @@ int runQuorvel(int argc, const char* const* argv) {
     audio = nullptr;
     player.reset();
     archive = nullptr;
+    fastMemoryArena = nullptr;
+    arena.reset();  // frees its driver memory while the context still exists
     closeShowWindow();
     SDL_Quit();
     return status;

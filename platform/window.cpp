@@ -44,8 +44,6 @@ void switchDisplayMode() {
     SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
 }
 
-bool setSwapInterval(int interval) { return SDL_GL_SetSwapInterval(interval) == 0; }
-
 void swapBuffers() {
     if (window) SDL_GL_SwapWindow(window);
 }

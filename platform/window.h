@@ -18,9 +18,6 @@ bool openShowWindow(const WindowConfig& config);
 // back when the window closes. Does nothing for a windowed show.
 void switchDisplayMode();
 
-// Asks the driver for a swap interval; some X servers refuse, which is never fatal.
-bool setSwapInterval(int interval);
-
 void swapBuffers();
 
 // Deletes the context and the window; the display returns to the desktop mode.

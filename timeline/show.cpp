@@ -2,6 +2,7 @@
 
 #include "app/diagnostics.h"
 #include "app/settings.h"
+#include "platform/gl_caps.h"
 
 #include <SDL2/SDL_opengl.h>
 
@@ -22,5 +23,8 @@ void Show::render(int time) {
     Sequence::render(time);
     ++frames_;
     lastTime_ = time;
-    glFlush();
+    if (glCaps.NV_vertex_array_range && glCaps.glFlushVertexArrayRangeNV)
+        glCaps.glFlushVertexArrayRangeNV();
+    else
+        glFlush();
 }

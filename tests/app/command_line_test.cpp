@@ -34,6 +34,22 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_EQ(o.stepMs, 5);
 }
 
+TEST(CommandLine, AdvancedSettingsBecomeSettingOptions) {
+    Options o;
+    EXPECT_EQ(parse({"--no-launcher", "--filter", "nearest", "--max-texture", "none", "--vsync", "off",
+                     "--show-fps", "--texture-compression", "--no-vertex-array-range", "--no-register-combiners"},
+                    o),
+              -1);
+    using Pair = std::pair<std::string, std::string>;
+    EXPECT_EQ(o.settingOptions, (std::vector<Pair>{{"filter", "nearest"},
+                                                   {"max-texture", "none"},
+                                                   {"vsync", "off"},
+                                                   {"show-fps", ""},
+                                                   {"texture-compression", ""},
+                                                   {"no-vertex-array-range", ""},
+                                                   {"no-register-combiners", ""}}));
+}
+
 TEST(CommandLine, UsageErrorsExitWithStatus2) {
     const std::vector<std::vector<const char*>> bad = {
         {"--bogus"},
@@ -42,6 +58,8 @@ TEST(CommandLine, UsageErrorsExitWithStatus2) {
         {"--snapshot", "-5", "--out", "d"},  // negative time
         {"--timedemo", "--snapshot", "1", "--out", "d"},
         {"--timedemo", "--step", "0"},
+        {"--filter", "anisotropic"},
+        {"--max-texture", "1024"},
     };
     for (const auto& args : bad) {
         Options o;
