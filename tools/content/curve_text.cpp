@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <stdexcept>
 
-MotionKey motionKey(int frame, float x, float y, float z, float heading, float pitch, float bank, float scale,
+LwMotionKey motionKey(int frame, float x, float y, float z, float heading, float pitch, float bank, float scale,
                     CurveShape shape) {
-    MotionKey key;
+    LwMotionKey key;
     key.values = {x, y, z, heading, pitch, bank, scale, scale, scale};
     key.frame = frame;
     key.shape = shape;
@@ -52,7 +52,7 @@ std::string shapeText(int frame, const CurveShape& s) {
 std::string envelopeKeys(const EnvelopeCurve& curve, const std::string& indent) {
     std::vector<int> frames;
     std::string text;
-    for (const EnvelopeKey& k : curve.keys) {
+    for (const LwEnvelopeKey& k : curve.keys) {
         frames.push_back(k.frame);
         text += indent + formatNumber(k.value) + "\n";
         text += indent + shapeText(k.frame, k.shape) + "\n";
@@ -64,7 +64,7 @@ std::string envelopeKeys(const EnvelopeCurve& curve, const std::string& indent) 
 std::string motionKeys(const MotionCurve& curve, const std::string& indent) {
     std::vector<int> frames;
     std::string text;
-    for (const MotionKey& k : curve.keys) {
+    for (const LwMotionKey& k : curve.keys) {
         frames.push_back(k.frame);
         text += indent;
         for (std::size_t i = 0; i < k.values.size(); ++i) text += (i ? " " : "") + formatNumber(k.values[i]);

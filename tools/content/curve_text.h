@@ -11,33 +11,33 @@ struct CurveShape {
     bool linear = false;   // the segment ending at this key is a straight line
 };
 
-struct EnvelopeKey {
+struct LwEnvelopeKey {
     float value = 0;
     int frame = 0;
     CurveShape shape;
 };
 
 struct EnvelopeCurve {
-    std::vector<EnvelopeKey> keys;
+    std::vector<LwEnvelopeKey> keys;
     int endBehavior = 1;   // 0 reset, 1 hold, 2 repeat
 };
 
 // Channels in LightWave order: position x, y, z; heading, pitch, bank (degrees); scale x, y, z.
 using MotionValues = std::array<float, 9>;
 
-struct MotionKey {
+struct LwMotionKey {
     MotionValues values{0, 0, 0, 0, 0, 0, 1, 1, 1};
     int frame = 0;
     CurveShape shape;
 };
 
 struct MotionCurve {
-    std::vector<MotionKey> keys;
+    std::vector<LwMotionKey> keys;
     int endBehavior = 1;
 };
 
 // Builders for the common cases.
-MotionKey motionKey(int frame, float x, float y, float z, float heading = 0, float pitch = 0, float bank = 0,
+LwMotionKey motionKey(int frame, float x, float y, float z, float heading = 0, float pitch = 0, float bank = 0,
                     float scale = 1, CurveShape shape = {});
 MotionCurve stillMotion(float x, float y, float z, float heading = 0, float pitch = 0, float bank = 0,
                         float scale = 1);

@@ -50,10 +50,17 @@ EnvelopeCurve morphEnvelope() {
 
 }  // namespace
 
+std::vector<NamedMotion> productionMotions() {
+    std::vector<NamedMotion> motions;
+    for (int ball = 0; ball < 4; ++ball) motions.push_back({"blob" + std::to_string(ball + 1) + ".mot", ballPath(ball)});
+    return motions;
+}
+
+std::vector<NamedEnvelope> productionEnvelopes() { return {{"motions/morph1.env", morphEnvelope()}}; }
+
 ContentPack buildCurves() {
     ContentPack pack;
-    for (int ball = 0; ball < 4; ++ball)
-        pack.add("blob" + std::to_string(ball + 1) + ".mot", toBytes(motionFileText(ballPath(ball))));
-    pack.add("motions/morph1.env", toBytes(envelopeFileText(morphEnvelope())));
+    for (const NamedMotion& m : productionMotions()) pack.add(m.path, toBytes(motionFileText(m.curve)));
+    for (const NamedEnvelope& e : productionEnvelopes()) pack.add(e.path, toBytes(envelopeFileText(e.curve)));
     return pack;
 }

@@ -498,16 +498,18 @@ LwObject tunnel() {
     lining.layers.push_back(panels);
     LwSurface ribs = surface("TunnelRibs", kTeal, 0.4f, 0.2f);
     ribs.luminosity = 0.8f;
-    ribs.layers.push_back(layer(LwChannel::Luminosity, kPlanar, "Images\\glowbands.tga", AxisX, {10, 10, 10}));
+    LwTextureLayer pulse = layer(LwChannel::Luminosity, kPlanar, "Images\\glowbands.tga", AxisX, {10, 10, 10});
+    pulse.velocity = Float3{0, 0, -6};
+    ribs.layers.push_back(pulse);
     ribs.layers.push_back(layer(LwChannel::Color, kPlanar, "Images\\mosaic.tga", AxisX, {10, 10, 10}));
     o.surfaces = {lining, ribs};
     // Seen from inside: faces point at the axis. Every sixth band of faces is a glowing rib.
-    const int rings = 36, sides = 16;
+    const int rings = 26, sides = 16;
     std::vector<std::uint16_t> index;
     for (int j = 0; j <= rings; ++j)
         for (int i = 0; i < sides; ++i) {
             float a = kTau * i / sides, r = (j % 6 == 0) ? 3.6f : 4.0f;
-            index.push_back(o.addPoint({r * std::cos(a), r * std::sin(a), -60 + 120.0f * j / rings}));
+            index.push_back(o.addPoint({r * std::cos(a), r * std::sin(a), -12 + 78.0f * j / rings}));
         }
     for (int j = 0; j < rings; ++j)
         for (int i = 0; i < sides; ++i) {
@@ -614,13 +616,13 @@ LwObject skyDome() {
     LwObject o;
     LwSurface sky = surface("SkyDome", kIndigo, 0.0f, 0.0f);
     sky.luminosity = 1.0f;
-    sky.layers.push_back(layer(LwChannel::Color, kCylindrical, "Images\\skyband.jpg", AxisY, {80, 30, 80}, {0, 8, 0}));
+    sky.layers.push_back(layer(LwChannel::Color, kCylindrical, "Images\\skyband.jpg", AxisY, {68, 26, 68}, {0, 8, 0}));
     o.surfaces = {sky};
     // Faces turned inward: the dome is seen from inside.
     addSheet(o, 32, 6, true, false, 1,
              [](float u, float v) {
                  float a = u * kTau;
-                 return Float3{40 * std::cos(a), -5 + 30 * v, 40 * std::sin(a)};
+                 return Float3{34 * std::cos(a), -5 + 26 * v, 34 * std::sin(a)};
              },
              [](float u, float) { return Float3{-std::cos(u * kTau), 0, -std::sin(u * kTau)}; });
     return o;

@@ -29,7 +29,19 @@ struct NamedScene {
     LwScene scene;
 };
 
+struct NamedMotion {
+    std::string path;
+    MotionCurve curve;
+};
+
+struct NamedEnvelope {
+    std::string path;
+    EnvelopeCurve curve;
+};
+
 std::vector<PictureSpec> productionPictures();
+std::vector<NamedMotion> productionMotions();
+std::vector<NamedEnvelope> productionEnvelopes();
 std::vector<NamedObject> productionObjects();
 std::vector<NamedScene> productionScenes();
 

@@ -57,7 +57,7 @@ MotionCurve spin(Float3 at, int headingTurns, int pitchTurns, int bankTurns, int
     return m;
 }
 
-EnvelopeCurve envelope(std::initializer_list<EnvelopeKey> keys, int endBehavior = 1) {
+EnvelopeCurve envelope(std::initializer_list<LwEnvelopeKey> keys, int endBehavior = 1) {
     EnvelopeCurve e;
     e.keys = keys;
     e.endBehavior = endBehavior;
@@ -119,7 +119,7 @@ LwScene opening() {
     s.previewLastFrame = 1851;
     s.objects.push_back(null("Focus", stillMotion(1, 0, -20)));                                 // 1
     s.objects.push_back(object("Objects\\floor_disc.lwo", stillMotion(0, 0, 10)));              // 2
-    s.objects.push_back(object("Objects\\sun_disc.lwo", stillMotion(0, 12, 95)));               // 3
+    s.objects.push_back(object("Objects\\sun_disc.lwo", stillMotion(0, 12, 88)));               // 3
     for (int k = 0; k < 8; ++k) {                                                                // 4..11
         float a = (k * 45.0f + 22.5f) / kDegrees;
         s.objects.push_back(object("C:\\Velmar\\Quorvel\\Objects\\pillar.lwo",
@@ -129,7 +129,7 @@ LwScene opening() {
     s.ambientIntensity = envelope({{0.1f, 0, {}}, {0.35f, 900, {}}, {0.2f, 1851, {}}});
     s.globalFlareIntensity = 0.9;
     s.lights.push_back(distant("Key", 20, 35, kCream, 0.9));
-    LwSceneLight sun = point("SunLamp", stillMotion(0, 14, 90), kAmber, 1.2, 220.0);
+    LwSceneLight sun = point("SunLamp", stillMotion(0, 14, 84), kAmber, 1.2, 220.0);
     sun.lensFlare = true;
     sun.flareIntensity = envelope({{0.0f, 0, {}}, {0.0f, 120, {}}, {1.0f, 420, {}}});
     s.lights.push_back(sun);
@@ -164,7 +164,7 @@ LwScene captions() {
     presents.parent = 1;
     s.objects.push_back(presents);                                                                // 3
     LwSceneObject quorvel = object("Objects\\cap_quorvel.lwo",
-                                   path({{0, 0, 2, 400}, {870, 0, 2, 400, 0, 0, 0, 1, hold}, {960, 0, 2.5f, 9},
+                                   path({{0, 0, 25, 40}, {870, 0, 25, 40, 0, 0, 0, 1, hold}, {960, 0, 2.5f, 9},
                                          {1290, 0, 2.5f, 7}, {1350, 0, 16, 7, 0, -30}}));
     s.objects.push_back(quorvel);                                                                 // 4
     s.ambientIntensity = 0.3;
@@ -310,10 +310,14 @@ LwScene tunnelScene() {
     LwScene s;
     s.lastFrame = 840;
     CurveShape straight{0, 0, 0, true};
-    s.objects.push_back(null("Dolly", path({{0, 0, 0, -52}, {840, 0, 0, 40, 0, 0, 0, 1, straight}})));   // 1
-    s.objects.push_back(object("Objects\\tunnel.lwo", stillMotion(0, 0, 0)));                   // 2
-    s.objects.push_back(null("OrbitNear", spin({0, 0, -20}, 0, 0, 1, 180)));                    // 3
-    s.objects.push_back(null("OrbitFar", spin({0, 0, 25}, 0, 0, -1, 240)));                     // 4
+    s.objects.push_back(null("Dolly", path({{0, 0, 0, -40}, {840, 0, 0, 30, 0, 0, 0, 1, straight}})));   // 1
+    // The tunnel rides with the dolly, so its far end stays inside the far plane; its
+    // lining scrolls past instead (TVEL).
+    LwSceneObject tube = object("Objects\\tunnel.lwo", stillMotion(0, 0, 0));
+    tube.parent = 1;
+    s.objects.push_back(tube);                                                                   // 2
+    s.objects.push_back(null("OrbitNear", spin({0, 0, -5}, 0, 0, 1, 180)));                     // 3
+    s.objects.push_back(null("OrbitFar", spin({0, 0, 15}, 0, 0, -1, 240)));                     // 4
     const int hubs[4] = {3, 3, 4, 4};
     const float sides[4] = {2.6f, -2.6f, 2.3f, -2.3f};
     for (int k = 0; k < 4; ++k) {                                                                  // 5..8
@@ -393,7 +397,7 @@ LwScene reliefScene() {
     s.lights.push_back(distant("Key", 20, 55, kCream, 0.85));
     s.lights.push_back(point("Warm", path({{0, -4, 4, -3}, {420, 4, 4, -3}}), kAmber, 1.0, 9.0));
     s.lights.push_back(spot("Cool", stillMotion(5, 7, 4), 1, kTeal, 0.8, 20.0, 38.0));
-    s.camera.motion = path({{0, -1.5f, 8.5f, -11.5f}, {420, 1.5f, 8.0f, -10.8f}});
+    s.camera.motion = path({{0, -1.5f, 8.5f, -11.5f}, {420, 1.5f, 8.4f, -11.3f}});
     s.camera.target = 1;
     s.camera.zoom = 2.8;
     return s;

@@ -1,0 +1,96 @@
+// Round trips through the player's own readers: what the builder meant is what the program
+// reads from data.vfs. (Objects are checked the same way in tests/lwo.)
+
+#include "anim/curve_reader.h"
+#include "platform/archive.h"
+#include "tests/support/temp_dir.h"
+#include "tests/tools/content_test_support.h"
+#include "texture/picture_loader.h"
+#include "tools/content/production.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MountedArchive : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(mounted_.mount(builtArchivePath().c_str()), 0) << builtArchivePath();
+        previous_ = archive;
+        archive = &mounted_;
+    }
+    void TearDown() override { archive = previous_; }
+
+private:
+    Archive mounted_;
+    Archive* previous_ = nullptr;
+};
+
+TEST_F(MountedArchive, MotionFilesReadBackKeyForKey) {
+    for (const NamedMotion& named : productionMotions()) {
+        SCOPED_TRACE(named.path);
+        std::unique_ptr<Motion> m = readMotionFile(named.path.c_str());
+        ASSERT_EQ(m->numkeys, static_cast<int>(named.curve.keys.size()));
+        EXPECT_EQ(m->end_behavior, 2);
+        for (std::size_t k = 0; k < named.curve.keys.size(); ++k) {
+            const LwMotionKey& meant = named.curve.keys[k];
+            EXPECT_EQ(m->keys[k].frame, meant.frame);
+            EXPECT_EQ(m->keys[k].linear != 0, meant.shape.linear);
+            EXPECT_NEAR(m->keys[k].tens, meant.shape.tension, 1e-6);
+            EXPECT_NEAR(m->keys[k].values[0], meant.values[0], 1e-5);
+            EXPECT_NEAR(m->keys[k].values[2], -meant.values[2], 1e-5);  // LightWave's z points the other way
+        }
+    }
+}
+
+TEST_F(MountedArchive, EnvelopeFilesReadBackKeyForKey) {
+    for (const NamedEnvelope& named : productionEnvelopes()) {
+        SCOPED_TRACE(named.path);
+        std::unique_ptr<Envelope> e = readEnvelopeFile(named.path.c_str());
+        ASSERT_EQ(e->numkeys, static_cast<int>(named.curve.keys.size()));
+        for (std::size_t k = 0; k < named.curve.keys.size(); ++k) {
+            EXPECT_EQ(e->keys[k].frame, named.curve.keys[k].frame);
+            EXPECT_NEAR(e->keys[k].value, named.curve.keys[k].value, 1e-6);
+            EXPECT_EQ(e->keys[k].linear != 0, named.curve.keys[k].shape.linear);
+            EXPECT_NEAR(e->keys[k].cont, named.curve.keys[k].shape.continuity, 1e-6);
+        }
+    }
+}
+
+// Every picture decodes with the player's decoder chosen by its extension, at its intended
+// size and in the layout its format gives; lossless ones match ImageMagick's pixels.
+TEST_F(MountedArchive, EveryPictureDecodesAtItsIntendedSize) {
+    const bool magick = haveProgram("convert");
+    TempDir dir;
+    for (const PictureSpec& spec : productionPictures()) {
+        SCOPED_TRACE(spec.path);
+        std::unique_ptr<Image> image = loadPicture(spec.path.c_str(), 0);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->width, spec.width);
+        EXPECT_EQ(image->height, spec.height);
+        PixelFormat expected = PixelFormat::Rgb8;
+        switch (spec.format) {
+        case PictureFormat::PngRgba: expected = PixelFormat::Rgba8; break;
+        case PictureFormat::TgaTrueColor: expected = PixelFormat::Bgr8; break;
+        case PictureFormat::TgaTrueColorRle: expected = PixelFormat::Bgra8; break;
+        case PictureFormat::TgaMapped:
+        case PictureFormat::TgaMappedRle: expected = PixelFormat::Indexed8; break;
+        case PictureFormat::TgaGrey:
+        case PictureFormat::TgaGreyRle: expected = PixelFormat::Gray8; break;
+        default: break;
+        }
+        EXPECT_EQ(image->format, expected);
+        if (!magick || spec.format == PictureFormat::Jpeg) continue;
+        auto file = dir.path() / "picture";
+        file.replace_extension(std::filesystem::path(spec.path).extension());
+        writeFile(file, builtFiles().at(spec.path));
+        CommandResult r = runCommand("convert " + shellQuote(file.string()) + " -auto-orient -depth 8 rgb:-");
+        ASSERT_EQ(r.exitCode, 0);
+        image->toRgba();
+        std::string rgb;
+        for (std::size_t i = 0; i < image->pixels.size(); i += 4) rgb.append(reinterpret_cast<const char*>(&image->pixels[i]), 3);
+        EXPECT_TRUE(rgb == r.output) << "pixels differ from ImageMagick's";
+    }
+}
+
+}  // namespace
