@@ -123,7 +123,7 @@ TEST_F(ObjectFiles, LayersAreRequestedInTheirFixedOrder) {
             .sub("LTEX", lwString("Planar Image Map"))
             .sub("TIMG", lwString("lum.png"))
             .sub("STEX", lwString("Planar Image Map"))
-            .sub("TIMG", lwString("Images\\spec.jpg"))
+            .sub("TIMG", lwString("Images\\chrome.jpg"))
             .sub("RIMG", lwString("textures/env.jpg"))
             .sub("CTEX", lwString("Planar Image Map"))
             .sub("TIMG", lwString("first.jpg"))
@@ -138,7 +138,7 @@ TEST_F(ObjectFiles, LayersAreRequestedInTheirFixedOrder) {
     std::vector<std::string> names;
     for (const RecordedRequest& r : requests()) names.push_back(r.desc.fileName.value_or("(none)"));
     EXPECT_EQ(names, (std::vector<std::string>{"textures/second.jpg", "textures/dif.jpg", "textures/env.jpg",
-                                               "textures/spec.jpg", "textures/lum.png"}));
+                                               "textures/chrome.jpg", "textures/lum.png"}));
     EXPECT_EQ(requests()[0].desc.wrapS, GLenum(GL_CLAMP));
     EXPECT_EQ(requests()[0].desc.wrapT, GLenum(GL_REPEAT));
     EXPECT_EQ(requests()[1].desc.wrapS, GLenum(GL_REPEAT));

@@ -16,10 +16,12 @@ namespace {
 // The inspector builds no textures: only the picture names the surfaces ask for matter.
 Texture* noTexture(const TextureDesc&) { return nullptr; }
 
-const char* const channelNames[textureChannelCount] = {"color",           "specular",   "luminosity",  "diffuse",
-                                                       "bump",            "reflectionImage", "reflection", "transparency"};
+const char* const channelNames[textureChannelCount] = {"color", "specular", "luminosity", "diffuse",
+                                                       "bump", "reflectionImage", "reflection", "transparency"};
 
-InspectReport vec3(const Vec3& v) { return InspectReport::array({reportFloat(v.x), reportFloat(v.y), reportFloat(v.z)}); }
+InspectReport vec3(const Vec3& v) {
+    return InspectReport::array({reportFloat(v.x), reportFloat(v.y), reportFloat(v.z)});
+}
 
 // Why a file would load as an empty object, or "" when it starts like an LWOB.
 std::string headerProblem(const std::string& name) {
