@@ -14,7 +14,8 @@ namespace {
 
 std::string formatName(PictureFormat f) {
     switch (f) {
-    case PictureFormat::Jpeg: return "JPEG";
+    case PictureFormat::Jpeg:
+    case PictureFormat::JpegGrey: return "JPEG";
     case PictureFormat::Png:
     case PictureFormat::PngRgba: return "PNG";
     default: return "TGA";

@@ -20,14 +20,15 @@ LwObject quadWithDetail() {
     LwPolygon quad{{0, 1, 2, 3}, 2, {}};
     quad.details.push_back({{0, 1, 4}, 1, {}});
     o.polygons = {quad, {{4}, 1, {}}};
+    o.extraChunks.push_back({"CRVS", {}});
     return o;
 }
 
 TEST(LwobWriter, LaysOutFormPointsNamesPolygonsAndSurfacesInLightWaveOrder) {
     Bytes bytes = writeLwob(quadWithDetail());
     std::vector<Chunk> chunks = lwobChunks(bytes);
-    ASSERT_EQ(chunks.size(), 5u);
-    const char* order[] = {"PNTS", "SRFS", "POLS", "SURF", "SURF"};
+    ASSERT_EQ(chunks.size(), 6u);
+    const char* order[] = {"PNTS", "SRFS", "POLS", "CRVS", "SURF", "SURF"};
     for (std::size_t i = 0; i < chunks.size(); ++i) EXPECT_EQ(chunks[i].tag, order[i]);
 
     EXPECT_EQ(chunks[0].size, 5u * 12);

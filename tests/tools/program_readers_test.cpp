@@ -80,7 +80,7 @@ TEST_F(MountedArchive, EveryPictureDecodesAtItsIntendedSize) {
         default: break;
         }
         EXPECT_EQ(image->format, expected);
-        if (!magick || spec.format == PictureFormat::Jpeg) continue;
+        if (!magick || spec.format == PictureFormat::Jpeg || spec.format == PictureFormat::JpegGrey) continue;
         auto file = dir.path() / "picture";
         file.replace_extension(std::filesystem::path(spec.path).extension());
         writeFile(file, builtFiles().at(spec.path));

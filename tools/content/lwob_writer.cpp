@@ -143,6 +143,11 @@ Bytes writeLwob(const LwObject& object) {
         writePolygon(out, polygon, object.points.size(), object.surfaces.size(), false);
     out.endChunk32(at);
 
+    for (const auto& [tag, body] : object.extraChunks) {
+        at = out.beginChunk32(tag);
+        out.raw(body.data(), body.size());
+        out.endChunk32(at);
+    }
     for (const LwSurface& s : object.surfaces) writeSurface(out, s);
     out.endChunk32(form);
     return out.take();

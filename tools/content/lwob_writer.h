@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using Float3 = std::array<float, 3>;
@@ -66,6 +67,8 @@ struct LwObject {
     std::vector<Float3> points;     // LightWave axes: +y up, +z away from the default camera
     std::vector<LwSurface> surfaces;
     std::vector<LwPolygon> polygons;
+    // Chunks LightWave may write that a reader skips (e.g. "CRVS"), placed after POLS.
+    std::vector<std::pair<std::string, Bytes>> extraChunks;
 
     // Appends a point and returns its index.
     std::uint16_t addPoint(Float3 p);

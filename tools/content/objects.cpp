@@ -167,6 +167,7 @@ LwObject pillar() {
     // Cylindrical map around the pillar's own Y axis, wrapped twice round.
     LwTextureLayer marble = layer(LwChannel::Color, kCylindrical, "Images\\30-09-97.jpg", AxisY, {4, 40, 4});
     marble.wrapWidth = 2.0f;
+    marble.wrapHeight = 3.0f;  // LightWave keeps it; a cylinder ignores the height wrap
     stone.layers.push_back(marble);
     LwSurface cap = surface("PillarCap", kAmber, 0.9f, 0.6f);
     cap.luminosity = 0.3f;
@@ -369,6 +370,7 @@ LwObject room() {
     quad({-X, Y0, -Z}, {X, Y0, -Z}, {X, Y1, -Z}, {-X, Y1, -Z}, 3, {0, 0, 1});
     quad({-X, Y0, Z}, {X, Y0, Z}, {X, Y1, Z}, {-X, Y1, Z}, 3, {0, 0, -1});
     quad({-X, Y1, -Z}, {X, Y1, -Z}, {X, Y1, Z}, {-X, Y1, Z}, 4, {0, -1, 0});
+    o.extraChunks.push_back({"CRVS", {}});  // an empty curve list, as LightWave writes it
     return o;
 }
 
@@ -377,6 +379,7 @@ LwObject lampPanels() {
     LwSurface lamp = surface("LampGlow", kAmber, 0.2f, 0.0f);
     lamp.luminosity = 1.0f;
     lamp.flags |= AdditiveBlend | DoubleSided;
+    lamp.transparency = 0.2f;  // additive wins over transparent
     lamp.layers.push_back(layer(LwChannel::Color, kPlanar, "Images\\spark.jpg", AxisY, {300, 300, 300}));
     o.surfaces = {lamp};
     for (int i = 0; i < 4; ++i) {
@@ -524,10 +527,15 @@ LwObject tunnel() {
 LwObject satellite() {
     LwObject o;
     LwSurface shell = surface("SatelliteShell", kRose, 0.8f, 0.7f);
-    shell.layers.push_back(layer(LwChannel::Color, kSpherical, "Images\\planet.jpg", AxisX, {1, 1, 1}));
+    LwTextureLayer bands = layer(LwChannel::Color, kSpherical, "Images\\planet.jpg", AxisX, {1, 1, 1});
+    bands.wrapWidth = 2.0f;
+    bands.wrapHeight = 2.0f;
+    shell.layers.push_back(bands);
     LwSurface fins = surface("SatelliteFins", kCream, 0.7f, 0.3f);
     fins.flags |= DoubleSided;
     fins.layers.push_back(layer(LwChannel::Color, kSpherical, "Images\\crystal.jpg", AxisZ, {1, 1, 1}));
+    // A transparency map alone: the fins are blended through the grille's holes.
+    fins.layers.push_back(layer(LwChannel::Transparency, kPlanar, "Images\\grille.tga", AxisY, {1, 1, 1}));
     o.surfaces = {shell, fins};
     addSphere(o, {0, 0, 0}, 0.5f, 12, 8, 1);
     for (int k = 0; k < 2; ++k) {

@@ -541,7 +541,7 @@ std::vector<PictureJob> pictureJobs() {
         {{"ZDQ_for_bloby_512.jpg", 512, 512, F::Jpeg}, blobPoster},
         {{"ZDQ_Quorvel_credits.jpg", 512, 512, F::Jpeg}, creditsPicture},
         {{"textures/szachownica.jpg", 128, 128, F::Jpeg}, checkerPicture},
-        {{"textures/detail.jpg", 256, 256, F::Jpeg}, detailPicture},
+        {{"textures/detail.jpg", 256, 256, F::JpegGrey}, detailPicture},
         {{"textures/30-09-97.jpg", 256, 256, F::Jpeg}, marblePicture},
         {{"textures/we.jpg", 256, 256, F::Jpeg}, [](FontRenderer& f, int w, int h) { return wordPicture("we", f, w, h); }},
         {{"textures/love.jpg", 256, 256, F::Jpeg}, [](FontRenderer& f, int w, int h) { return wordPicture("love", f, w, h); }},
@@ -593,6 +593,7 @@ Bytes encodePicture(const PictureSpec& spec, const Painted& painted) {
     if (c.width() != spec.width || c.height() != spec.height) throw std::logic_error("painted size differs: " + spec.path);
     switch (spec.format) {
     case PictureFormat::Jpeg: return encodeJpeg(c.toRgb8(), 90);
+    case PictureFormat::JpegGrey: return encodeJpeg(c.toGray8(), 90);
     case PictureFormat::Png: return encodePng(c.toRgb8());
     case PictureFormat::PngRgba: return encodePng(c.toRgba8());
     case PictureFormat::TgaTrueColor: return encodeTga(c.toRgb8(), {false, false, "", false, 0});

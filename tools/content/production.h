@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-enum class PictureFormat { Jpeg, Png, PngRgba, TgaTrueColor, TgaTrueColorRle, TgaMapped, TgaMappedRle, TgaGrey, TgaGreyRle };
+enum class PictureFormat { Jpeg, JpegGrey, Png, PngRgba, TgaTrueColor, TgaTrueColorRle, TgaMapped, TgaMappedRle, TgaGrey, TgaGreyRle };
 
 struct PictureSpec {
     std::string path;

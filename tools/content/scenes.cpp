@@ -119,7 +119,9 @@ LwScene opening() {
     s.previewLastFrame = 1851;
     s.objects.push_back(null("Focus", stillMotion(1, 0, -20)));                                 // 1
     s.objects.push_back(object("Objects\\floor_disc.lwo", stillMotion(0, 0, 10)));              // 2
-    s.objects.push_back(object("Objects\\sun_disc.lwo", stillMotion(0, 12, 88)));               // 3
+    LwSceneObject sunDisc = object("Objects\\sun_disc.lwo", stillMotion(0, 12, 88));
+    sunDisc.unaffectedByFog = true;
+    s.objects.push_back(sunDisc);                                                                // 3
     for (int k = 0; k < 8; ++k) {                                                                // 4..11
         float a = (k * 45.0f + 22.5f) / kDegrees;
         s.objects.push_back(object("C:\\Velmar\\Quorvel\\Objects\\pillar.lwo",
