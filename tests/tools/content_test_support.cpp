@@ -11,10 +11,7 @@
 
 #include <sys/wait.h>
 
-std::filesystem::path builtArchivePath() {
-    const char* dir = std::getenv("QUORVEL_BUILD_DIR");
-    return std::filesystem::path(dir ? dir : ".") / "data.vfs";
-}
+std::filesystem::path builtArchivePath() { return std::filesystem::path(QUORVEL_BUILD_DIR) / "data.vfs"; }
 
 std::vector<ArchiveEntry> readArchive(const std::filesystem::path& path) {
     std::vector<ArchiveEntry> entries;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-// The data.vfs the build wrote (QUORVEL_BUILD_DIR/data.vfs).
+// The data.vfs the build wrote, in the build folder.
 std::filesystem::path builtArchivePath();
 // Every entry of a zip archive, in archive order, with its bytes; empty when unreadable.
 struct ArchiveEntry {

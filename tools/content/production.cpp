@@ -6,7 +6,7 @@
 
 ContentPack buildSoundtrack() {
     ContentPack pack;
-    pack.add("quorvel.mp3", encodeSoundtrack(renderSoundtrack()));
+    pack.add("quorvel.mp3", buildSoundtrackMp3());
     return pack;
 }
 

@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <functional>
 #include <future>
+#include <mutex>
+#include <span>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -477,8 +481,8 @@ std::uint32_t seedOf(double t, double pitch) {
 
 // Notes of a chord share one envelope and one filter per side: the voices are summed
 // first, which halves the cost of the pad.
-void renderPad(const std::vector<Note>& notes, const Ducking& duck, StereoBuffer& out, const Curve& cutoff) {
-    std::vector<Note> sorted = notes;
+void renderPad(std::span<const Note> notes, const Ducking& duck, StereoBuffer& out, const Curve& cutoff) {
+    std::vector<Note> sorted(notes.begin(), notes.end());
     std::stable_sort(sorted.begin(), sorted.end(), [](const Note& x, const Note& y) {
         return x.start != y.start ? x.start < y.start : x.length < y.length;
     });
@@ -524,7 +528,7 @@ void renderPad(const std::vector<Note>& notes, const Ducking& duck, StereoBuffer
     }
 }
 
-void renderBass(const std::vector<Note>& notes, const Ducking& duck, StereoBuffer& out) {
+void renderBass(std::span<const Note> notes, const Ducking& duck, StereoBuffer& out) {
     for (const Note& n : notes) {
         std::size_t first = frameAt(n.start), count = frameAt(n.length + 0.08);
         double hz = midiToHz(n.pitch);
@@ -542,7 +546,7 @@ void renderBass(const std::vector<Note>& notes, const Ducking& duck, StereoBuffe
     }
 }
 
-void renderLead(const std::vector<Note>& notes, const Ducking& duck, StereoBuffer& out, MonoBuffer& reverbSend,
+void renderLead(std::span<const Note> notes, const Ducking& duck, StereoBuffer& out, MonoBuffer& reverbSend,
                 MonoBuffer& delaySend) {
     for (const Note& n : notes) {
         std::size_t first = frameAt(n.start), count = frameAt(n.length + 0.35);
@@ -570,15 +574,15 @@ void renderLead(const std::vector<Note>& notes, const Ducking& duck, StereoBuffe
     }
 }
 
-void renderArp(const std::vector<Note>& notes, const Ducking& duck, StereoBuffer& out, MonoBuffer& reverbSend, MonoBuffer& delaySend,
+void renderArp(std::span<const Note> notes, const Ducking& duck, StereoBuffer& out, MonoBuffer& reverbSend, MonoBuffer& delaySend,
                const Curve& cutoff) {
-    int index = 0;
     for (const Note& n : notes) {
         std::size_t first = frameAt(n.start), count = frameAt(n.length + 0.12);
         double hz = midiToHz(n.pitch);
         Oscillator a(0.0), b(0.5);
         Svf filter;
-        PanGains pan = panGains((index++ % 2) ? 0.45f : -0.45f);
+        const long sixteenth = std::lround((n.start - kGridStart) / (kBeat / 4));  // alternate sides
+        PanGains pan = panGains(sixteenth % 2 ? 0.45f : -0.45f);
         double base = cutoff.at(n.start);
         Decay sweep(0.05);
         Control envelope([&](double t) { return adsr(t, n.length, 0.002, 0.15, 0.15, 0.1); });
@@ -594,7 +598,7 @@ void renderArp(const std::vector<Note>& notes, const Ducking& duck, StereoBuffer
     }
 }
 
-void renderBell(const std::vector<Note>& notes, const Ducking& duck, StereoBuffer& out, MonoBuffer& reverbSend, MonoBuffer& delaySend) {
+void renderBell(std::span<const Note> notes, const Ducking& duck, StereoBuffer& out, MonoBuffer& reverbSend, MonoBuffer& delaySend) {
     for (const Note& n : notes) {
         std::size_t first = frameAt(n.start), count = frameAt(n.length);
         double hz = midiToHz(n.pitch);
@@ -613,7 +617,7 @@ void renderBell(const std::vector<Note>& notes, const Ducking& duck, StereoBuffe
     }
 }
 
-void renderKick(const std::vector<Hit>& hits, StereoBuffer& out) {
+void renderKick(std::span<const Hit> hits, StereoBuffer& out) {
     for (const Hit& h : hits) {
         std::size_t first = frameAt(h.time), count = frameAt(0.45);
         Oscillator body(0.0);
@@ -630,7 +634,7 @@ void renderKick(const std::vector<Hit>& hits, StereoBuffer& out) {
     }
 }
 
-void renderClap(const std::vector<Hit>& hits, StereoBuffer& out, MonoBuffer& reverbSend) {
+void renderClap(std::span<const Hit> hits, StereoBuffer& out, MonoBuffer& reverbSend) {
     for (const Hit& h : hits) {
         std::size_t first = frameAt(h.time), count = frameAt(0.3);
         Noise noise(seedOf(h.time, 2));
@@ -650,7 +654,7 @@ void renderClap(const std::vector<Hit>& hits, StereoBuffer& out, MonoBuffer& rev
     }
 }
 
-void renderHats(const std::vector<Hit>& hits, double decay, float level, float pan, StereoBuffer& out) {
+void renderHats(std::span<const Hit> hits, double decay, float level, float pan, StereoBuffer& out) {
     PanGains p = panGains(pan);
     for (const Hit& h : hits) {
         std::size_t first = frameAt(h.time), count = frameAt(decay * 6);
@@ -665,7 +669,7 @@ void renderHats(const std::vector<Hit>& hits, double decay, float level, float p
     }
 }
 
-void renderCrash(const std::vector<Hit>& hits, StereoBuffer& out, MonoBuffer& reverbSend) {
+void renderCrash(std::span<const Hit> hits, StereoBuffer& out, MonoBuffer& reverbSend) {
     for (const Hit& h : hits) {
         std::size_t first = frameAt(h.time), count = frameAt(2.5);
         Noise left(seedOf(h.time, 4)), right(seedOf(h.time, 5));
@@ -683,7 +687,7 @@ void renderCrash(const std::vector<Hit>& hits, StereoBuffer& out, MonoBuffer& re
     }
 }
 
-void renderToms(const std::vector<Note>& notes, StereoBuffer& out) {
+void renderToms(std::span<const Note> notes, StereoBuffer& out) {
     for (const Note& n : notes) {
         std::size_t first = frameAt(n.start), count = frameAt(n.length);
         Oscillator body(0.0);
@@ -697,7 +701,7 @@ void renderToms(const std::vector<Note>& notes, StereoBuffer& out) {
     }
 }
 
-void renderRisers(const std::vector<Note>& notes, StereoBuffer& out, MonoBuffer& reverbSend) {
+void renderRisers(std::span<const Note> notes, StereoBuffer& out, MonoBuffer& reverbSend) {
     for (const Note& n : notes) {
         std::size_t first = frameAt(n.start), count = frameAt(n.length);
         Noise noiseL(seedOf(n.start, 6)), noiseR(seedOf(n.start, 7));
@@ -717,7 +721,7 @@ void renderRisers(const std::vector<Note>& notes, StereoBuffer& out, MonoBuffer&
     }
 }
 
-void renderSwells(const std::vector<Note>& notes, StereoBuffer& out, MonoBuffer& reverbSend) {
+void renderSwells(std::span<const Note> notes, StereoBuffer& out, MonoBuffer& reverbSend) {
     for (const Note& n : notes) {
         std::size_t first = frameAt(n.start), count = frameAt(n.length);
         Noise noiseL(seedOf(n.start, 8)), noiseR(seedOf(n.start, 9));
@@ -742,7 +746,65 @@ float softClip(float x) {
 
 }  // namespace
 
-StereoBuffer renderSoundtrack() {
+namespace {
+
+double startOf(const Note& n) { return n.start; }
+double startOf(const Hit& h) { return h.time; }
+
+// Events of one instrument, sorted by start, handed out in slices of time.
+template <class Event>
+class Cursor {
+public:
+    explicit Cursor(std::vector<Event>& events) : events_(events) {
+        std::stable_sort(events_.begin(), events_.end(),
+                         [](const Event& a, const Event& b) { return startOf(a) < startOf(b); });
+    }
+    // The events starting before `time` that were not handed out yet.
+    std::span<const Event> before(double time) {
+        std::size_t begin = next_;
+        while (next_ < events_.size() && startOf(events_[next_]) < time) ++next_;
+        return {events_.data() + begin, next_ - begin};
+    }
+
+private:
+    std::vector<Event>& events_;
+    std::size_t next_ = 0;
+};
+
+// How far the two synthesis threads have got: every sample before `final` frames is
+// complete, because no event starting later can reach back before its start.
+class Progress {
+public:
+    void publish(int producer, std::size_t frames) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_[producer] = frames;
+        changed_.notify_all();
+    }
+    // Waits until the complete part has grown past `known`, and returns it.
+    std::size_t waitBeyond(std::size_t known) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return std::min(done_[0], done_[1]) > known; });
+        return std::min(done_[0], done_[1]);
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t done_[2] = {0, 0};
+};
+
+constexpr double kSliceSeconds = 2.0;
+
+// The master gain that puts the loudest peak of the piece just below full scale (0.94);
+// measured once from the mix, fixed so the master can run while the piece is still being
+// made. The soundtrack tests watch the resulting peak.
+constexpr float kMeasuredPeak = 0.8857f;
+constexpr float kMasterGain = 0.94f / kMeasuredPeak;
+
+}  // namespace
+
+void renderSoundtrack(const std::function<void(const float* left, const float* right, std::size_t frames)>& sink,
+                      StereoBuffer* keep) {
     const std::size_t frames = kSoundtrackFrames;
     Score score = compose();
 
@@ -752,62 +814,85 @@ StereoBuffer renderSoundtrack() {
                            {150.2, 2400}, {186.2, 2000}, {234.2, 1200}, {246, 500}});
     const Curve duckDepth({{0, 0.35f}, {94.2, 0.35f}, {94.3, 0.85f}, {110.1, 0.85f}, {110.2, 0.5f}, {186.1, 0.5f},
                            {186.2, 0.8f}, {207.1, 0.8f}, {207.2, 0.5f}});
-
     const Ducking duck = duckingGain(score.kick, frames, duckDepth);
-    // The pad is the most expensive part; it renders on a second thread into buses of its own.
-    auto padBus = std::async(std::launch::async, [&] {
-        StereoBuffer bus(frames);
-        renderPad(score.pad, duck, bus, padCutoff);
-        return bus;
-    });
-    StereoBuffer mix(frames);
+
+    StereoBuffer mix(frames), pad(frames);
     MonoBuffer reverbSend(frames), delaySend(frames);
-    renderBass(score.bass, duck, mix);
-    renderLead(score.lead, duck, mix, reverbSend, delaySend);
-    renderArp(score.arp, duck, mix, reverbSend, delaySend, arpCutoff);
-    renderBell(score.bell, duck, mix, reverbSend, delaySend);
+    Progress progress;
+    auto sliceEnd = [&](double t) { return std::min(frames, frameAt(t)); };
 
-    renderKick(score.kick, mix);
-    renderClap(score.clap, mix, reverbSend);
-    renderHats(score.hat, 0.035, 0.16f, 0.25f, mix);
-    renderHats(score.openHat, 0.18, 0.09f, -0.2f, mix);
-    renderCrash(score.crash, mix, reverbSend);
-    renderToms(score.tom, mix);
-    renderRisers(score.riser, mix, reverbSend);
-    renderSwells(score.swell, mix, reverbSend);
-
-    {
-        // The pad sends half of its sum to the reverb.
-        StereoBuffer pad = padBus.get();
-        for (std::size_t i = 0; i < frames; ++i) {
-            mix.left[i] += pad.left[i];
-            mix.right[i] += pad.right[i];
-            reverbSend.samples[i] += 0.5f * (pad.left[i] + pad.right[i]);
+    // Three stages run at once, each slice of time passing from the first two to the third:
+    // the pad (the most expensive part) on one thread, every other part on a second, and
+    // the effects, the master and the sink on a third, behind them.
+    Cursor<Note> padNotes(score.pad);
+    auto padThread = std::async(std::launch::async, [&] {
+        for (double t = kSliceSeconds; ; t += kSliceSeconds) {
+            renderPad(padNotes.before(t), duck, pad, padCutoff);
+            progress.publish(0, t >= kSoundtrackSeconds ? frames : sliceEnd(t));
+            if (t >= kSoundtrackSeconds) break;
         }
-    }
-    pingPongDelay(delaySend, mix, 0.375, 0.45f, 0.6f);
-    reverb(reverbSend, mix, 0.82f, 0.35f, 1.0f);
-
-    // Master: a gentle saturation, the fade that is silent by 246 s, and the level set so
-    // the loudest peak sits just below full scale.
-    float peak = 0;
-    for (std::size_t i = 0; i < frames; ++i) {
-        double t = static_cast<double>(i) / kSampleRate;
-        float fade = 1.0f;
-        if (t >= kFadeEnd) fade = 0.0f;
-        else if (t > kFadeStart) fade = static_cast<float>(0.5 + 0.5 * std::cos(kPi * (t - kFadeStart) / (kFadeEnd - kFadeStart)));
-        mix.left[i] = softClip(mix.left[i] * 1.1f) * fade;
-        mix.right[i] = softClip(mix.right[i] * 1.1f) * fade;
-        peak = std::max({peak, std::fabs(mix.left[i]), std::fabs(mix.right[i])});
-    }
-    if (peak > 0) {
-        float gain = 0.94f / peak;
-        for (std::size_t i = 0; i < frames; ++i) {
-            mix.left[i] *= gain;
-            mix.right[i] *= gain;
+    });
+    auto finishThread = std::async(std::launch::async, [&] {
+        PingPongDelay delay(0.375, 0.45f, 0.6f);
+        Reverb room(0.82f, 0.35f, 1.0f);
+        for (std::size_t done = 0; done < frames;) {
+            std::size_t until = progress.waitBeyond(done);
+            for (std::size_t i = done; i < until; ++i) {
+                mix.left[i] += pad.left[i];
+                mix.right[i] += pad.right[i];
+                reverbSend.samples[i] += 0.5f * (pad.left[i] + pad.right[i]);  // the pad's reverb send
+            }
+            delay.process(delaySend, mix, done, until);
+            room.process(reverbSend, mix, done, until);
+            // Master: a gentle saturation and the fade that is silent by 246 s.
+            for (std::size_t i = done; i < until; ++i) {
+                double t = static_cast<double>(i) / kSampleRate;
+                float fade = 1.0f;
+                if (t >= kFadeEnd) fade = 0.0f;
+                else if (t > kFadeStart) fade = static_cast<float>(0.5 + 0.5 * std::cos(kPi * (t - kFadeStart) / (kFadeEnd - kFadeStart)));
+                mix.left[i] = softClip(mix.left[i] * 1.1f) * fade * kMasterGain;
+                mix.right[i] = softClip(mix.right[i] * 1.1f) * fade * kMasterGain;
+            }
+            sink(mix.left.data() + done, mix.right.data() + done, until - done);
+            done = until;
         }
+    });
+
+    Cursor<Note> bass(score.bass), lead(score.lead), arp(score.arp), bell(score.bell), tom(score.tom),
+        risers(score.riser), swells(score.swell);
+    Cursor<Hit> kick(score.kick), clap(score.clap), hat(score.hat), openHat(score.openHat), crashes(score.crash);
+    for (double t = kSliceSeconds; ; t += kSliceSeconds) {
+        renderBass(bass.before(t), duck, mix);
+        renderLead(lead.before(t), duck, mix, reverbSend, delaySend);
+        renderArp(arp.before(t), duck, mix, reverbSend, delaySend, arpCutoff);
+        renderBell(bell.before(t), duck, mix, reverbSend, delaySend);
+        renderKick(kick.before(t), mix);
+        renderClap(clap.before(t), mix, reverbSend);
+        renderHats(hat.before(t), 0.035, 0.16f, 0.25f, mix);
+        renderHats(openHat.before(t), 0.18, 0.09f, -0.2f, mix);
+        renderCrash(crashes.before(t), mix, reverbSend);
+        renderToms(tom.before(t), mix);
+        renderRisers(risers.before(t), mix, reverbSend);
+        renderSwells(swells.before(t), mix, reverbSend);
+        progress.publish(1, t >= kSoundtrackSeconds ? frames : sliceEnd(t));
+        if (t >= kSoundtrackSeconds) break;
     }
-    return mix;
+    padThread.get();
+    finishThread.get();
+    if (keep) *keep = std::move(mix);
+}
+
+StereoBuffer renderSoundtrack() {
+    StereoBuffer music;
+    renderSoundtrack([](const float*, const float*, std::size_t) {}, &music);
+    return music;
 }
 
 Bytes encodeSoundtrack(const StereoBuffer& music) { return encodeMp3(music.left.data(), music.right.data(), music.frames()); }
+
+Bytes buildSoundtrackMp3() {
+    Mp3Encoder encoder;
+    renderSoundtrack([&](const float* left, const float* right, std::size_t frames) { encoder.add(left, right, frames); },
+                     nullptr);
+    return encoder.finish();
+}

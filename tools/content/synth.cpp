@@ -29,21 +29,23 @@ float adsr(double t, double hold, double attack, double decay, double sustain, d
     return r >= 1 ? 0.0f : static_cast<float>(level * (1.0 - r) * (1.0 - r));
 }
 
-void pingPongDelay(const MonoBuffer& send, StereoBuffer& out, double delaySeconds, float feedback, float wet) {
-    const std::size_t d = static_cast<std::size_t>(delaySeconds * kSampleRate);
-    std::vector<float> lineL(d, 0.0f), lineR(d, 0.0f);
-    float lowL = 0, lowR = 0;
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < send.frames(); ++i) {
-        float echoL = lineL[at], echoR = lineR[at];
-        out.left[i] += echoL * wet;
-        out.right[i] += echoR * wet;
-        lowL += 0.35f * (echoL - lowL);
-        lowR += 0.35f * (echoR - lowR);
+PingPongDelay::PingPongDelay(double delaySeconds, float feedback, float wet)
+    : lineL_(static_cast<std::size_t>(delaySeconds * kSampleRate), 0.0f),
+      lineR_(lineL_.size(), 0.0f),
+      feedback_(feedback),
+      wet_(wet) {}
+
+void PingPongDelay::process(const MonoBuffer& send, StereoBuffer& out, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+        float echoL = lineL_[at_], echoR = lineR_[at_];
+        out.left[i] += echoL * wet_;
+        out.right[i] += echoR * wet_;
+        lowL_ += 0.35f * (echoL - lowL_);
+        lowR_ += 0.35f * (echoR - lowR_);
         // The input enters on the left only; the feedback crosses sides, so echoes alternate.
-        lineL[at] = 0.5f * send.samples[i] + lowR * feedback;
-        lineR[at] = lowL * feedback;
-        if (++at == d) at = 0;
+        lineL_[at_] = 0.5f * send.samples[i] + lowR_ * feedback_;
+        lineR_[at_] = lowL_ * feedback_;
+        if (++at_ == lineL_.size()) at_ = 0;
     }
 }
 
@@ -75,37 +77,33 @@ void allPassBlock(float* io, std::size_t count, std::vector<float>& buffer, std:
     }
 }
 
-struct FilterState {
-    std::vector<float> buffer;
-    std::size_t at = 0;
-    float store = 0;
-};
-
 }  // namespace
 
-void reverb(const MonoBuffer& send, StereoBuffer& out, float roomSize, float damping, float wet) {
+Reverb::Reverb(float roomSize, float damping, float wet)
+    : feedback_(0.7f + 0.28f * roomSize), damping_(damping), wet_(wet) {
     static const std::size_t combSizes[8] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
     static const std::size_t allPassSizes[4] = {556, 441, 341, 225};
     constexpr std::size_t kSpread = 23;
-    constexpr std::size_t kBlock = 1024;
-    FilterState combs[2][8], passes[2][4];
     for (int side = 0; side < 2; ++side) {
-        for (int c = 0; c < 8; ++c) combs[side][c].buffer.assign(combSizes[c] + side * kSpread, 0.0f);
-        for (int a = 0; a < 4; ++a) passes[side][a].buffer.assign(allPassSizes[a] + side * kSpread, 0.0f);
+        for (int c = 0; c < 8; ++c) combs_[side][c].buffer.assign(combSizes[c] + side * kSpread, 0.0f);
+        for (int a = 0; a < 4; ++a) passes_[side][a].buffer.assign(allPassSizes[a] + side * kSpread, 0.0f);
     }
-    const float feedback = 0.7f + 0.28f * roomSize;
+}
+
+void Reverb::process(const MonoBuffer& send, StereoBuffer& out, std::size_t from, std::size_t to) {
+    constexpr std::size_t kBlock = 1024;
     float in[kBlock], wetOut[2][kBlock];
-    for (std::size_t start = 0; start < send.frames(); start += kBlock) {
-        const std::size_t count = std::min(kBlock, send.frames() - start);
+    for (std::size_t start = from; start < to; start += kBlock) {
+        const std::size_t count = std::min(kBlock, to - start);
         for (std::size_t i = 0; i < count; ++i) in[i] = send.samples[start + i] * 0.015f;
         for (int side = 0; side < 2; ++side) {
             std::fill(wetOut[side], wetOut[side] + count, 0.0f);
-            for (FilterState& c : combs[side]) combBlock(in, wetOut[side], count, c.buffer, c.at, c.store, feedback, damping);
-            for (FilterState& a : passes[side]) allPassBlock(wetOut[side], count, a.buffer, a.at);
+            for (Filter& c : combs_[side]) combBlock(in, wetOut[side], count, c.buffer, c.at, c.store, feedback_, damping_);
+            for (Filter& a : passes_[side]) allPassBlock(wetOut[side], count, a.buffer, a.at);
         }
         for (std::size_t i = 0; i < count; ++i) {
-            out.left[start + i] += wetOut[0][i] * wet;
-            out.right[start + i] += wetOut[1][i] * wet;
+            out.left[start + i] += wetOut[0][i] * wet_;
+            out.right[start + i] += wetOut[1][i] * wet_;
         }
     }
 }

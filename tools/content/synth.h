@@ -228,8 +228,32 @@ private:
 // Attack-decay-sustain-release level at time t of a note held for `hold` seconds.
 float adsr(double t, double hold, double attack, double decay, double sustain, double release);
 
-// Ping-pong echo with a low-passed feedback path.
-void pingPongDelay(const MonoBuffer& send, StereoBuffer& out, double delaySeconds, float feedback, float wet);
+// Ping-pong echo with a low-passed feedback path. process() adds the echoes of
+// send[from, to) into out[from, to); calls must follow each other without gaps.
+class PingPongDelay {
+public:
+    PingPongDelay(double delaySeconds, float feedback, float wet);
+    void process(const MonoBuffer& send, StereoBuffer& out, std::size_t from, std::size_t to);
 
-// A Freeverb-style plate: eight combs and four all-passes per side, stereo spread.
-void reverb(const MonoBuffer& send, StereoBuffer& out, float roomSize, float damping, float wet);
+private:
+    std::vector<float> lineL_, lineR_;
+    std::size_t at_ = 0;
+    float lowL_ = 0, lowR_ = 0, feedback_, wet_;
+};
+
+// A Freeverb-style plate: eight combs and four all-passes per side, stereo spread; used
+// like PingPongDelay.
+class Reverb {
+public:
+    Reverb(float roomSize, float damping, float wet);
+    void process(const MonoBuffer& send, StereoBuffer& out, std::size_t from, std::size_t to);
+
+private:
+    struct Filter {
+        std::vector<float> buffer;
+        std::size_t at = 0;
+        float store = 0;
+    };
+    Filter combs_[2][8], passes_[2][4];
+    float feedback_, damping_, wet_;
+};
