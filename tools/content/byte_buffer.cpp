@@ -39,8 +39,6 @@ void ByteBuffer::lwString(std::string_view text) {
     if ((text.size() + 1) % 2 != 0) u8(0);
 }
 
-std::size_t lwStringSize(std::string_view text) { return (text.size() + 2) & ~std::size_t{1}; }
-
 std::size_t ByteBuffer::beginChunk32(std::string_view tagText) {
     tag(tagText);
     std::size_t at = bytes_.size();

@@ -37,7 +37,4 @@ private:
     Bytes bytes_;
 };
 
-// Byte length a LightWave string occupies, pad byte included.
-std::size_t lwStringSize(std::string_view text);
-
 Bytes toBytes(std::string_view text);

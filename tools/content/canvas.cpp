@@ -91,17 +91,6 @@ void Mask::blur(int radius, bool wrap) {
     }
 }
 
-float Mask::sample(float x, float y) const {
-    x = std::clamp(x, 0.0f, static_cast<float>(width - 1));
-    y = std::clamp(y, 0.0f, static_cast<float>(height - 1));
-    int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
-    int x1 = std::min(x0 + 1, width - 1), y1 = std::min(y0 + 1, height - 1);
-    float fx = x - x0, fy = y - y0;
-    float top = at(x0, y0) + (at(x1, y0) - at(x0, y0)) * fx;
-    float bottom = at(x0, y1) + (at(x1, y1) - at(x0, y1)) * fx;
-    return top + (bottom - top) * fy;
-}
-
 Canvas::Canvas(int width, int height, Color fill)
     : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * height, fill) {}
 

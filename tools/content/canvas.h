@@ -28,7 +28,6 @@ struct Mask {
     // Separable box blur repeated three times, close to a Gaussian; edges clamp, or wrap
     // when the mask tiles.
     void blur(int radius, bool wrap = false);
-    float sample(float x, float y) const;  // bilinear, clamped
 };
 
 // Bytes of a picture ready for an encoder: 1 (grey), 3 (RGB) or 4 (RGBA) channels, top row first.

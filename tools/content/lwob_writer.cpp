@@ -22,12 +22,6 @@ std::uint16_t LwObject::addPoint(Float3 p) {
     return static_cast<std::uint16_t>(points.size() - 1);
 }
 
-int LwObject::surfaceIndex(const std::string& name) const {
-    for (std::size_t i = 0; i < surfaces.size(); ++i)
-        if (surfaces[i].name == name) return static_cast<int>(i) + 1;
-    return 0;
-}
-
 namespace {
 
 void writePolygon(ByteBuffer& out, const LwPolygon& polygon, std::size_t pointCount, std::size_t surfaceCount,

@@ -72,7 +72,6 @@ struct LwObject {
 
     // Appends a point and returns its index.
     std::uint16_t addPoint(Float3 p);
-    int surfaceIndex(const std::string& name) const;  // 1-based, 0 when absent
 };
 
 Bytes writeLwob(const LwObject& object);

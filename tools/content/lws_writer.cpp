@@ -137,13 +137,6 @@ std::string writeLws(const LwScene& scene) {
     return t;
 }
 
-std::vector<std::string> loadedObjectWords(const LwScene& scene) {
-    std::vector<std::string> words;
-    for (const LwSceneObject& o : scene.objects)
-        if (!o.objectPath.empty()) words.push_back(o.objectPath);
-    return words;
-}
-
 std::string archivePathOfObjectWord(const std::string& word) {
     std::size_t slash = word.find_last_of('\\');
     return "objects/" + (slash == std::string::npos ? word : word.substr(slash + 1));

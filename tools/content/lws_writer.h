@@ -91,8 +91,6 @@ struct LwScene {
 
 std::string writeLws(const LwScene& scene);
 
-// Every object path word the scene loads, in file order (null objects excluded).
-std::vector<std::string> loadedObjectWords(const LwScene& scene);
 // The archive path the player derives from a "LoadObject" word: the part after the last
 // backslash, under "objects/".
 std::string archivePathOfObjectWord(const std::string& word);

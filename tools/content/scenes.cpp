@@ -30,17 +30,14 @@ MotionCurve path(std::initializer_list<At> keys, int endBehavior = 1) {
     return m;
 }
 
-// A circle about the y axis through (centre), `degrees` of turn from `startDegrees` over
-// `frames`, keyed every `step` frames; the heading follows the turn when `face` is set.
-MotionCurve orbit(Float3 centre, float radius, float y0, float y1, float startDegrees, float degrees, int frames, int step,
-                  bool face = false) {
+// A circle about the y axis round (centre), `degrees` of turn from `startDegrees` over
+// `frames`, rising from y0 to y1, keyed every `step` frames.
+MotionCurve orbit(Float3 centre, float radius, float y0, float y1, float startDegrees, float degrees, int frames, int step) {
     MotionCurve m;
     for (int f = 0; f <= frames; f += step) {
         float u = static_cast<float>(f) / frames;
         float a = (startDegrees + degrees * u) / kDegrees;
-        float heading = face ? -(startDegrees + degrees * u) - 90 : 0;
-        m.keys.push_back(motionKey(f, centre[0] + radius * std::cos(a), y0 + (y1 - y0) * u, centre[2] + radius * std::sin(a),
-                                   heading));
+        m.keys.push_back(motionKey(f, centre[0] + radius * std::cos(a), y0 + (y1 - y0) * u, centre[2] + radius * std::sin(a)));
     }
     return m;
 }

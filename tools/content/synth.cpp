@@ -3,14 +3,6 @@
 #include <algorithm>
 #include <array>
 
-void StereoBuffer::mixIn(const StereoBuffer& other, float gain) {
-    std::size_t n = std::min(frames(), other.frames());
-    for (std::size_t i = 0; i < n; ++i) {
-        left[i] += other.left[i] * gain;
-        right[i] += other.right[i] * gain;
-    }
-}
-
 PanGains panGains(float pan) {
     double angle = (std::clamp(pan, -1.0f, 1.0f) + 1.0) * kPi / 4.0;
     return {static_cast<float>(std::cos(angle) * std::sqrt(2.0)), static_cast<float>(std::sin(angle) * std::sqrt(2.0))};

@@ -53,7 +53,6 @@ struct StereoBuffer {
             right[i] += r;
         }
     }
-    void mixIn(const StereoBuffer& other, float gain);
 };
 
 // A send bus: the effects it feeds are mono in, stereo out.
