@@ -122,6 +122,53 @@ TEST_F(BuiltArchive, OutFolderHoldsTheSameFiles) {
     EXPECT_EQ(count, builtFiles().size());
 }
 
+// The show drives every path of the readers: across all scenes every keyword the scene
+// reader acts on appears, and across all objects every SURF sub-chunk the surface reader
+// handles, every texture channel and every projection on every axis.
+TEST_F(BuiltArchive, ScenesUseEveryKeywordTheSceneReaderHandles) {
+    std::set<std::string> seen;
+    for (const auto& [name, bytes] : builtFiles())
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".lws") == 0)
+            for (const std::string& t : tokens(text(bytes))) seen.insert(t);
+    const char* const handled[] = {
+        "LWSC", "FirstFrame", "LastFrame", "PreviewFirstFrame", "PreviewLastFrame", "FramesPerSecond", "LoadObject",
+        "ObjectMotion", "AddNullObject", "PivotPoint", "ParentObject", "UnaffectedByFog", "AmbientColor",
+        "AmbIntensity", "AddLight", "LightMotion", "LightColor", "LgtIntensity", "LightType", "LightRange",
+        "ConeAngle", "EnableLensFlare", "GlobalFlareIntensity", "TargetObject", "LensFlare", "FlareIntensity",
+        "CameraMotion", "ZoomFactor", "FogType", "FogMinDist", "FogMaxDist", "FogColor", "BackdropColor",
+        "BackdropFog", "Metamorph", "MorphTarget", "AddBone", "BoneName", "BoneActive", "BoneRestPosition",
+        "BoneRestDirection", "BoneRestLength", "ScaleBoneStrength", "BoneStrength", "BoneMotion", "BoneLimitedRange",
+        "BoneMinRange", "BoneMaxRange", "BoneFalloffType", "(envelope)",
+    };
+    for (const char* keyword : handled) EXPECT_EQ(seen.count(keyword), 1u) << keyword;
+}
+
+TEST_F(BuiltArchive, ObjectsUseEverySurfaceSubChunkChannelAndProjection) {
+    std::set<std::string> tags, projections;
+    for (const auto& [name, bytes] : builtFiles()) {
+        if (name.rfind("objects/", 0) != 0) continue;
+        for (const Chunk& c : lwobChunks(bytes)) {
+            if (c.tag != "SURF") continue;
+            std::string projection;
+            for (const Chunk& sub : surfaceSubChunks(bytes, c, nullptr)) {
+                tags.insert(sub.tag);
+                BigEndianReader r(bytes, sub.begin, sub.begin + sub.size);
+                if (sub.tag.size() == 4 && sub.tag.compare(1, 3, "TEX") == 0) projection = r.lwString();
+                if (sub.tag == "TFLG") {
+                    std::uint16_t axis = r.u16() & 3;
+                    projections.insert(projection + (axis == 1 ? " X" : axis == 2 ? " Y" : " Z"));
+                }
+            }
+        }
+    }
+    for (const char* tag : {"COLR", "FLAG", "VLUM", "VDIF", "VSPC", "VRFL", "VTRN", "CTEX", "DTEX", "STEX", "LTEX", "BTEX",
+                            "RTEX", "TTEX", "RIMG", "TIMG", "TFLG", "TSIZ", "TCTR", "TFAL", "TVEL", "TFP0", "TFP1", "TWRP"})
+        EXPECT_EQ(tags.count(tag), 1u) << tag;
+    for (const char* kind : {"Planar", "Cylindrical", "Spherical"})
+        for (const char* axis : {" X", " Y", " Z"})
+            EXPECT_EQ(projections.count(std::string(kind) + " Image Map" + axis), 1u) << kind << axis;
+}
+
 // ------------------------------------------------------------------ scene geometry
 
 struct V3 {

@@ -361,6 +361,7 @@ LwScene shardsScene() {
                                      path({{0, r * std::cos(a), y - 1, r * std::sin(a), k * 40.0f, 20, -15},
                                            {390, r * std::cos(a + 0.6f), y + 1.5f, r * std::sin(a + 0.6f), k * 40.0f + 90, -10, 15},
                                            {780, r * std::cos(a + 1.2f), y - 0.5f, r * std::sin(a + 1.2f), k * 40.0f + 180, 20, -15}}));
+        shard.target = 1;  // LightWave lets objects aim at the hub; the player reads past it
         s.objects.push_back(shard);
     }
     s.objects.push_back(object("Objects\\grid_floor.lwo", stillMotion(0, 0, 0)));                // 7
