@@ -775,22 +775,24 @@ private:
 // complete, because no event starting later can reach back before its start.
 class Progress {
 public:
+    explicit Progress(int producers) : done_(static_cast<std::size_t>(producers), 0) {}
     void publish(int producer, std::size_t frames) {
         std::lock_guard<std::mutex> lock(mutex_);
-        done_[producer] = frames;
+        done_[static_cast<std::size_t>(producer)] = frames;
         changed_.notify_all();
     }
-    // Waits until the complete part has grown past `known`, and returns it.
+    // Waits until the part every producer has completed grows past `known`, and returns it.
     std::size_t waitBeyond(std::size_t known) {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return std::min(done_[0], done_[1]) > known; });
-        return std::min(done_[0], done_[1]);
+        changed_.wait(lock, [&] { return complete() > known; });
+        return complete();
     }
 
 private:
+    std::size_t complete() const { return *std::min_element(done_.begin(), done_.end()); }
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::size_t done_[2] = {0, 0};
+    std::vector<std::size_t> done_;
 };
 
 constexpr double kSliceSeconds = 2.0;
@@ -818,23 +820,35 @@ void renderSoundtrack(const std::function<void(const float* left, const float* r
 
     StereoBuffer mix(frames), pad(frames);
     MonoBuffer reverbSend(frames), delaySend(frames);
-    Progress progress;
+    Progress progress(2), mastered(1);
     auto sliceEnd = [&](double t) { return std::min(frames, frameAt(t)); };
 
-    // Three stages run at once, each slice of time passing from the first two to the third:
-    // the pad (the most expensive part) on one thread, every other part on a second, and
-    // the effects, the master and the sink on a third, behind them.
+    // Four stages run at once, each slice of time passing from the first two onwards: the
+    // pad (the most expensive part) on one thread, every other part on a second, the
+    // effects and the master on a third, and the sink (the MP3 encoder) on a fourth.
     Cursor<Note> padNotes(score.pad);
+    // A stage that fails still releases the stages behind it, so nothing waits forever;
+    // the failure then surfaces from its future.
     auto padThread = std::async(std::launch::async, [&] {
-        for (double t = kSliceSeconds; ; t += kSliceSeconds) {
-            renderPad(padNotes.before(t), duck, pad, padCutoff);
-            progress.publish(0, t >= kSoundtrackSeconds ? frames : sliceEnd(t));
-            if (t >= kSoundtrackSeconds) break;
+        try {
+            for (double t = kSliceSeconds;; t += kSliceSeconds) {
+                renderPad(padNotes.before(t), duck, pad, padCutoff);
+                progress.publish(0, t >= kSoundtrackSeconds ? frames : sliceEnd(t));
+                if (t >= kSoundtrackSeconds) break;
+            }
+        } catch (...) {
+            progress.publish(0, frames);
+            throw;
         }
     });
     auto finishThread = std::async(std::launch::async, [&] {
         PingPongDelay delay(0.375, 0.45f, 0.6f);
         Reverb room(0.82f, 0.35f, 1.0f);
+        struct Release {
+            Progress& next;
+            std::size_t frames;
+            ~Release() { next.publish(0, frames); }
+        } release{mastered, frames};
         for (std::size_t done = 0; done < frames;) {
             std::size_t until = progress.waitBeyond(done);
             for (std::size_t i = done; i < until; ++i) {
@@ -853,6 +867,13 @@ void renderSoundtrack(const std::function<void(const float* left, const float* r
                 mix.left[i] = softClip(mix.left[i] * 1.1f) * fade * kMasterGain;
                 mix.right[i] = softClip(mix.right[i] * 1.1f) * fade * kMasterGain;
             }
+            mastered.publish(0, until);
+            done = until;
+        }
+    });
+    auto sinkThread = std::async(std::launch::async, [&] {
+        for (std::size_t done = 0; done < frames;) {
+            std::size_t until = mastered.waitBeyond(done);
             sink(mix.left.data() + done, mix.right.data() + done, until - done);
             done = until;
         }
@@ -861,7 +882,12 @@ void renderSoundtrack(const std::function<void(const float* left, const float* r
     Cursor<Note> bass(score.bass), lead(score.lead), arp(score.arp), bell(score.bell), tom(score.tom),
         risers(score.riser), swells(score.swell);
     Cursor<Hit> kick(score.kick), clap(score.clap), hat(score.hat), openHat(score.openHat), crashes(score.crash);
-    for (double t = kSliceSeconds; ; t += kSliceSeconds) {
+    struct Release {
+        Progress& next;
+        std::size_t frames;
+        ~Release() { next.publish(1, frames); }
+    } release{progress, frames};
+    for (double t = kSliceSeconds;; t += kSliceSeconds) {
         renderBass(bass.before(t), duck, mix);
         renderLead(lead.before(t), duck, mix, reverbSend, delaySend);
         renderArp(arp.before(t), duck, mix, reverbSend, delaySend, arpCutoff);
@@ -879,6 +905,7 @@ void renderSoundtrack(const std::function<void(const float* left, const float* r
     }
     padThread.get();
     finishThread.get();
+    sinkThread.get();
     if (keep) *keep = std::move(mix);
 }
 

@@ -73,29 +73,41 @@ void allPassBlock(float* io, std::size_t count, std::vector<float>& buffer, std:
 
 Reverb::Reverb(float roomSize, float damping, float wet)
     : feedback_(0.7f + 0.28f * roomSize), damping_(damping), wet_(wet) {
+    // Freeverb's tunings (in samples at 44.1 kHz), halved for the half rate.
     static const std::size_t combSizes[8] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
     static const std::size_t allPassSizes[4] = {556, 441, 341, 225};
     constexpr std::size_t kSpread = 23;
     for (int side = 0; side < 2; ++side) {
-        for (int c = 0; c < 8; ++c) combs_[side][c].buffer.assign(combSizes[c] + side * kSpread, 0.0f);
-        for (int a = 0; a < 4; ++a) passes_[side][a].buffer.assign(allPassSizes[a] + side * kSpread, 0.0f);
+        for (int c = 0; c < 8; ++c) combs_[side][c].buffer.assign((combSizes[c] + side * kSpread) / 2, 0.0f);
+        for (int a = 0; a < 4; ++a) passes_[side][a].buffer.assign((allPassSizes[a] + side * kSpread) / 2, 0.0f);
     }
 }
 
 void Reverb::process(const MonoBuffer& send, StereoBuffer& out, std::size_t from, std::size_t to) {
-    constexpr std::size_t kBlock = 1024;
+    constexpr std::size_t kBlock = 1024;  // half-rate samples
     float in[kBlock], wetOut[2][kBlock];
-    for (std::size_t start = from; start < to; start += kBlock) {
-        const std::size_t count = std::min(kBlock, to - start);
-        for (std::size_t i = 0; i < count; ++i) in[i] = send.samples[start + i] * 0.015f;
+    for (std::size_t start = from; start < to; start += 2 * kBlock) {
+        const std::size_t frames = std::min(2 * kBlock, to - start);
+        const std::size_t count = (frames + 1) / 2;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::size_t a = start + 2 * i, b = std::min(a + 1, to - 1);
+            in[i] = (send.samples[a] + send.samples[b]) * 0.0075f;
+        }
         for (int side = 0; side < 2; ++side) {
             std::fill(wetOut[side], wetOut[side] + count, 0.0f);
             for (Filter& c : combs_[side]) combBlock(in, wetOut[side], count, c.buffer, c.at, c.store, feedback_, damping_);
             for (Filter& a : passes_[side]) allPassBlock(wetOut[side], count, a.buffer, a.at);
         }
         for (std::size_t i = 0; i < count; ++i) {
-            out.left[start + i] += wetOut[0][i] * wet_;
-            out.right[start + i] += wetOut[1][i] * wet_;
+            std::size_t a = start + 2 * i;
+            out.left[a] += 0.5f * (lastL_ + wetOut[0][i]) * wet_;
+            out.right[a] += 0.5f * (lastR_ + wetOut[1][i]) * wet_;
+            if (a + 1 < to) {
+                out.left[a + 1] += wetOut[0][i] * wet_;
+                out.right[a + 1] += wetOut[1][i] * wet_;
+            }
+            lastL_ = wetOut[0][i];
+            lastR_ = wetOut[1][i];
         }
     }
 }

@@ -241,7 +241,9 @@ private:
 };
 
 // A Freeverb-style plate: eight combs and four all-passes per side, stereo spread; used
-// like PingPongDelay.
+// like PingPongDelay. It runs at half the sample rate (pairs of samples in, the tail
+// interpolated back out): a dark plate loses nothing audible and costs half as much.
+// Calls must cover an even number of frames, except the last.
 class Reverb {
 public:
     Reverb(float roomSize, float damping, float wet);
@@ -255,4 +257,5 @@ private:
     };
     Filter combs_[2][8], passes_[2][4];
     float feedback_, damping_, wet_;
+    float lastL_ = 0, lastR_ = 0;  // the previous half-rate output, for interpolation
 };
