@@ -394,9 +394,9 @@ Score compose() {
 
     // The glow (186.2 - 207.2 s): full beat under the level glow and the beat pictures.
     crash(s, kGlow, kFull);
-    drums(s, kGlow, 10, {true, false, true, true, true, true, kFull});
+    drums(s, kGlow, 10, {true, false, true, true, true, false, kFull});  // no open hats: the kick leads the level
     padChords(s, kGlow, 10, kVerse, 1, 0.7f);
-    bassLine(s, kGlow, 10, kVerse, 1, BassStyle::Drive, kFull);
+    bassLine(s, kGlow, 10, kVerse, 1, BassStyle::Pulse, kFull);
     arpLine(s, kGlow, 10, kVerse, 1, 0.5f, true);
     melody(s, kGlow, kThemeA, 12, 0.8f);
     melody(s, kGlow + 32, kThemeA, 12, 0.8f, kGlow + 40);
@@ -815,7 +815,7 @@ void renderSoundtrack(const std::function<void(const float* left, const float* r
     const Curve arpCutoff({{0, 400}, {30, 900}, {61.7, 2200}, {63.7, 1500}, {110.2, 2000}, {126.2, 700},
                            {150.2, 2400}, {186.2, 2000}, {234.2, 1200}, {246, 500}});
     const Curve duckDepth({{0, 0.35f}, {94.2, 0.35f}, {94.3, 0.85f}, {110.1, 0.85f}, {110.2, 0.5f}, {186.1, 0.5f},
-                           {186.2, 0.8f}, {207.1, 0.8f}, {207.2, 0.5f}});
+                           {186.2, 0.9f}, {207.1, 0.9f}, {207.2, 0.5f}});
     const Ducking duck = duckingGain(score.kick, frames, duckDepth);
 
     StereoBuffer mix(frames), pad(frames);
