@@ -435,6 +435,13 @@ Score compose() {
 
 // ---------------------------------------------------------------- instruments
 
+// 1 until the last 10 ms of a sound of `count` frames, then down to 0, so a decay that is
+// cut off ends without a click.
+float tailFade(std::size_t i, std::size_t count) {
+    constexpr float kFadeFrames = 0.01f * kSampleRate;
+    return std::min(1.0f, static_cast<float>(count - i) / kFadeFrames);
+}
+
 std::size_t frameAt(double seconds) { return static_cast<std::size_t>(std::max(0.0, seconds) * kSampleRate); }
 
 
@@ -610,6 +617,7 @@ void renderBell(std::span<const Note> notes, const Ducking& duck, StereoBuffer& 
             float env = fall.next() * static_cast<float>(std::min(1.0, t / 0.002)) * 0.09f * n.velocity *
                         (0.5f + 0.5f * duck[first + i]);
             float v = (carrier.sine(hz * (1.0 + 0.08 * mod)) + 0.3f * shimmer.sine(hz * 2.76)) * env;
+            v *= tailFade(i, count);
             out.add(first + i, v * 0.8f, v);
             reverbSend.add(first + i, (v + v) * 0.8f);
             delaySend.add(first + i, (v + v) * 0.3f);
@@ -619,7 +627,7 @@ void renderBell(std::span<const Note> notes, const Ducking& duck, StereoBuffer& 
 
 void renderKick(std::span<const Hit> hits, StereoBuffer& out) {
     for (const Hit& h : hits) {
-        std::size_t first = frameAt(h.time), count = frameAt(0.45);
+        std::size_t first = frameAt(h.time), count = frameAt(0.6);
         Oscillator body(0.0);
         Noise click(seedOf(h.time, 1));
         Decay pitch(0.035), fall(0.16);
@@ -629,6 +637,7 @@ void renderKick(std::span<const Hit> hits, StereoBuffer& out) {
             float x = 1.6f * body.sine(hz) * fall.next();
             float v = x / (1.0f + 0.28f * x * x) * 0.55f * h.velocity;  // soft clip
             if (t < 0.004) v += click.next() * 0.12f * h.velocity * static_cast<float>(1 - t / 0.004);
+            v *= tailFade(i, count);
             out.add(first + i, v, v);
         }
     }
@@ -648,6 +657,7 @@ void renderClap(std::span<const Hit> hits, StereoBuffer& out, MonoBuffer& reverb
             double burst = t < 0.03 ? std::exp(-std::fmod(t, 0.01) / 0.003) : std::exp(-(t - 0.03) / 0.07);
             float v = band.band(noise.next()) * static_cast<float>(burst) * 0.32f * h.velocity;
             v += tone.sine(185) * body.next() * 0.12f * h.velocity;
+            v *= tailFade(i, count);
             out.add(first + i, v * 0.95f, v);
             reverbSend.add(first + i, (v + v) * 0.4f);
         }
@@ -681,6 +691,9 @@ void renderCrash(std::span<const Hit> hits, StereoBuffer& out, MonoBuffer& rever
             double t = static_cast<double>(i) / kSampleRate;
             float env = fall.next() * static_cast<float>(std::min(1.0, t / 0.003)) * 0.16f * h.velocity;
             float l = highL.high(left.next()) * env, r = highR.high(right.next()) * env;
+            const float tail = tailFade(i, count);
+            l *= tail;
+            r *= tail;
             out.add(first + i, l, r);
             reverbSend.add(first + i, (l + r) * 0.3f);
         }
@@ -696,6 +709,7 @@ void renderToms(std::span<const Note> notes, StereoBuffer& out) {
         for (std::size_t i = 0; i < count; ++i) {
             double hz = hz0 * (1.0 + 0.6 * pitch.next());
             float v = body.sine(hz) * fall.next() * 0.3f * n.velocity;
+            v *= tailFade(i, count);
             out.add(first + i, v * 0.8f, v);
         }
     }
@@ -715,6 +729,9 @@ void renderRisers(std::span<const Note> notes, StereoBuffer& out, MonoBuffer& re
             }
             float env = static_cast<float>(u * u) * 0.2f * n.velocity;
             float l = bandL.band(noiseL.next()) * env, r = bandR.band(noiseR.next()) * env;
+            const float tail = tailFade(i, count);
+            l *= tail;
+            r *= tail;
             out.add(first + i, l, r);
             reverbSend.add(first + i, (l + r) * 0.4f);
         }
@@ -800,7 +817,7 @@ constexpr double kSliceSeconds = 2.0;
 // The master gain that puts the loudest peak of the piece just below full scale (0.94);
 // measured once from the mix, fixed so the master can run while the piece is still being
 // made. The soundtrack tests watch the resulting peak.
-constexpr float kMeasuredPeak = 0.8857f;
+constexpr float kMeasuredPeak = 0.8976f;
 constexpr float kMasterGain = 0.94f / kMeasuredPeak;
 
 }  // namespace
