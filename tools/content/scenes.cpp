@@ -389,7 +389,7 @@ LwScene shardsScene() {
 LwScene reliefScene() {
     LwScene s;
     s.lastFrame = 420;
-    s.objects.push_back(null("Middle", stillMotion(0, 0, 1)));                                 // 1
+    s.objects.push_back(null("Middle", stillMotion(0, 0, 0.6f)));                              // 1
     s.objects.push_back(object("Objects\\light_posts.lwo", stillMotion(0, 0, 0)));               // 2
     s.objects.push_back(object("Objects\\sky_dome.lwo", spin({0, 0, 0}, 1, 0, 0, 3600)));          // 3
     s.ambientColor = rgb8(kIndigo);
@@ -397,7 +397,8 @@ LwScene reliefScene() {
     s.lights.push_back(distant("Key", 20, 55, kCream, 0.85));
     s.lights.push_back(point("Warm", path({{0, -4, 4, -3}, {420, 4, 4, -3}}), kAmber, 1.0, 9.0));
     s.lights.push_back(spot("Cool", stillMotion(5, 7, 4), 1, kTeal, 0.8, 20.0, 38.0));
-    s.camera.motion = path({{0, -1.5f, 8.5f, -11.5f}, {420, 1.5f, 8.4f, -11.3f}});
+    // Close enough that the 4 x 4 relief fills most of the picture, the floor round it.
+    s.camera.motion = path({{0, -1.2f, 5.2f, -5.6f}, {420, 1.2f, 5.0f, -5.2f}});
     s.camera.target = 1;
     s.camera.zoom = 2.8;
     return s;
