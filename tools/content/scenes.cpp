@@ -114,7 +114,7 @@ LwScene opening() {
     s.lastFrame = 1851;
     s.previewFirstFrame = 0;
     s.previewLastFrame = 1851;
-    s.objects.push_back(null("Focus", stillMotion(1, 0, -20)));                                 // 1
+    s.objects.push_back(null("Focus", stillMotion(1.5f, 0, -30)));                              // 1
     s.objects.push_back(object("Objects\\floor_disc.lwo", stillMotion(0, 0, 10)));              // 2
     LwSceneObject sunDisc = object("Objects\\sun_disc.lwo", stillMotion(0, 12, 88));
     sunDisc.unaffectedByFog = true;
@@ -135,7 +135,8 @@ LwScene opening() {
     s.lights.push_back(spot("RoseSpot", stillMotion(-24, 28, -30), 1, kRose,
                             envelope({{0.4f, 0, {}}, {1.0f, 600, {}}, {0.6f, 1200, {}}, {1.0f, 1851, {}}}), 120.0,
                             envelope({{25.0f, 0, {}}, {40.0f, 900, {0.5, 0, 0, false}}, {25.0f, 1851, {}}})));
-    s.camera.motion = path({{0, -7, 6, -76}, {600, 3, 3, -70}, {1200, 6, 2, -66}, {1851, 0, 4, -72}});
+    // Close behind the blob (about 12 units off), the colonnade and ribbons beyond it.
+    s.camera.motion = path({{0, -5, 4, -58}, {600, 3, 2, -55}, {1200, 5, 1.5f, -53}, {1851, 0, 3, -56}});
     s.camera.target = 1;
     s.camera.zoom = 3.2;
     s.backdropColor = rgb8(kInk);
