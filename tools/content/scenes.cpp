@@ -263,7 +263,7 @@ LwScene blobStageScene() {
     s.ambientIntensity = 0.2;
     s.lights.push_back(distant("Key", 30, 30, kCream, 1.0));
     s.lights.push_back(point("Under", stillMotion(0, -60, 0), kTeal, 1.2, 500.0));
-    s.camera.motion = orbit({0, 0, 0}, 340, 60, 110, 240, 100, 480, 60);
+    s.camera.motion = orbit({0, 0, 0}, 270, 50, 90, 240, 100, 480, 60);  // outside the ring of beams
     s.camera.target = 1;
     return s;
 }
