@@ -3,7 +3,6 @@
 #include <physfs.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -141,59 +140,51 @@ bool Archive::nextToken(OpenFile& f, std::size_t* begin, std::size_t* end) {
     return *end > *begin;
 }
 
+bool Archive::nextTokenText(int handle, char* text, std::size_t capacity) {
+    OpenFile* f = file(handle);
+    std::size_t b = 0, e = 0;
+    if (!f || !nextToken(*f, &b, &e) || e - b >= capacity) return false;
+    std::memcpy(text, f->data.data() + b, e - b);
+    text[e - b] = '\0';
+    return true;
+}
+
 namespace {
 
-// Parses the whole token as a number; a token that is not entirely a number yields false.
+// Stores the number the token starts with ("12abc" reads 12, like scanf); a token that
+// does not start with one, or no token at all, stores 0 and gives nonzero.
 template <typename T, typename Parse>
-bool parseToken(const std::uint8_t* begin, const std::uint8_t* end, T* out, Parse parse) {
-    char text[64];
-    std::size_t len = static_cast<std::size_t>(end - begin);
-    if (len == 0 || len >= sizeof text) return false;
-    std::memcpy(text, begin, len);
-    text[len] = '\0';
+int storeNumber(bool haveToken, const char* text, T* value, Parse parse) {
     char* stop = nullptr;
-    errno = 0;
-    T v = parse(text, &stop);
-    if (stop == text) return false;
-    *out = v;
-    return true;
+    T v{};
+    bool ok = haveToken;
+    if (ok) {
+        v = parse(text, &stop);
+        ok = stop != text;
+    }
+    if (value) *value = ok ? v : T{};
+    return ok ? 0 : 1;
 }
 
 }  // namespace
 
 int Archive::readInt(int handle, int* value) {
-    OpenFile* f = file(handle);
-    std::size_t b = 0, e = 0;
-    int v = 0;
-    bool ok = f && nextToken(*f, &b, &e) &&
-              parseToken(f->data.data() + b, f->data.data() + e, &v, [](const char* s, char** stop) {
-                  long l = std::strtol(s, stop, 10);
-                  return static_cast<int>(std::clamp<long>(l, INT32_MIN, INT32_MAX));
-              });
-    if (value) *value = ok ? v : 0;
-    return ok ? 0 : 1;
+    char text[64];
+    return storeNumber(nextTokenText(handle, text, sizeof text), text, value, [](const char* s, char** stop) {
+        return static_cast<int>(std::clamp<long>(std::strtol(s, stop, 10), INT32_MIN, INT32_MAX));
+    });
 }
 
 int Archive::readFloat(int handle, float* value) {
-    OpenFile* f = file(handle);
-    std::size_t b = 0, e = 0;
-    float v = 0;
-    bool ok = f && nextToken(*f, &b, &e) &&
-              parseToken(f->data.data() + b, f->data.data() + e, &v,
-                         [](const char* s, char** stop) { return std::strtof(s, stop); });
-    if (value) *value = ok ? v : 0.0f;
-    return ok ? 0 : 1;
+    char text[64];
+    return storeNumber(nextTokenText(handle, text, sizeof text), text, value,
+                       [](const char* s, char** stop) { return std::strtof(s, stop); });
 }
 
 int Archive::readDouble(int handle, double* value) {
-    OpenFile* f = file(handle);
-    std::size_t b = 0, e = 0;
-    double v = 0;
-    bool ok = f && nextToken(*f, &b, &e) &&
-              parseToken(f->data.data() + b, f->data.data() + e, &v,
-                         [](const char* s, char** stop) { return std::strtod(s, stop); });
-    if (value) *value = ok ? v : 0.0;
-    return ok ? 0 : 1;
+    char text[64];
+    return storeNumber(nextTokenText(handle, text, sizeof text), text, value,
+                       [](const char* s, char** stop) { return std::strtod(s, stop); });
 }
 
 int Archive::readWord(int handle, char* buffer, std::size_t capacity) {

@@ -35,8 +35,9 @@ public:
     int seek(int handle, int offset, int origin);
 
     // The token readers skip leading whitespace, read the next token, then skip the
-    // whitespace after it, so atEnd() turns true after the last token. A missing or
-    // malformed number stores 0 and returns nonzero.
+    // whitespace after it, so atEnd() turns true after the last token. A number is read
+    // from the start of its token ("12abc" gives 12); a token that does not start with one,
+    // or none at all, stores 0 and returns nonzero.
     int readInt(int handle, int* value);
     int readFloat(int handle, float* value);
     int readDouble(int handle, double* value);
@@ -59,6 +60,8 @@ private:
     const OpenFile* file(int handle) const;
     // The next token as [begin, end) within the file; false when none is left.
     bool nextToken(OpenFile& f, std::size_t* begin, std::size_t* end);
+    // The next token NUL-terminated in text; false when none is left or it does not fit.
+    bool nextTokenText(int handle, char* text, std::size_t capacity);
 
     std::string mountedPath_;
     std::vector<OpenFile> files_;
