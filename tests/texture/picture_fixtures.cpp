@@ -52,7 +52,7 @@ void flushNothing(png_structp) {}
 
 }  // namespace
 
-std::string png(const PngSpec& spec) {
+std::string png(const PngSpec& layout) {
     Bytes out;
     png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(p);
@@ -61,20 +61,20 @@ std::string png(const PngSpec& spec) {
         return {};
     }
     png_set_write_fn(p, &out, appendBytes, flushNothing);
-    png_set_IHDR(p, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(p, info, layout.width, layout.height, layout.bitDepth, layout.colorType,
+                 layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> palette;
-    for (std::size_t i = 0; i + 2 < spec.palette.size(); i += 3)
-        palette.push_back(png_color{spec.palette[i], spec.palette[i + 1], spec.palette[i + 2]});
+    for (std::size_t i = 0; i + 2 < layout.palette.size(); i += 3)
+        palette.push_back(png_color{layout.palette[i], layout.palette[i + 1], layout.palette[i + 2]});
     if (!palette.empty()) png_set_PLTE(p, info, palette.data(), static_cast<int>(palette.size()));
-    Bytes trns = spec.transparency;
+    Bytes trns = layout.transparency;
     if (!trns.empty()) png_set_tRNS(p, info, trns.data(), static_cast<int>(trns.size()), nullptr);
     png_write_info(p, info);
-    const std::size_t stride = spec.rows.size() / spec.height;
+    const std::size_t stride = layout.rows.size() / layout.height;
     std::vector<png_bytep> rows;
-    Bytes copy = spec.rows;
-    for (int y = 0; y < spec.height; ++y) rows.push_back(copy.data() + y * stride);
+    Bytes copy = layout.rows;
+    for (int y = 0; y < layout.height; ++y) rows.push_back(copy.data() + y * stride);
     png_write_image(p, rows.data());
     png_write_end(p, nullptr);
     png_destroy_write_struct(&p, &info);

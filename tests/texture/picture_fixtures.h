@@ -44,7 +44,7 @@ struct PngSpec {
     Bytes transparency{};  // tRNS entries for a palette
     bool interlaced = false;
 };
-std::string png(const PngSpec& spec);
+std::string png(const PngSpec& layout);
 
 // Baseline JPEG at quality 100 without chroma subsampling: components 1 (grey) or 3 (RGB).
 std::string jpeg(const Bytes& pixels, int width, int height, int components);

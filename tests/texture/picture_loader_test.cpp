@@ -241,7 +241,7 @@ TEST(PngDecoder, EightBitRgbAndRgbaAreReadAsStored) {
 TEST(PngDecoder, OtherKindsAreConvertedToEightBitRgbOrRgba) {
     struct Case {
         const char* what;
-        fixtures::PngSpec spec;
+        fixtures::PngSpec layout;
         PixelFormat format;
         Bytes pixels;
     };
@@ -263,7 +263,7 @@ TEST(PngDecoder, OtherKindsAreConvertedToEightBitRgbOrRgba) {
          PixelFormat::Rgb8, {0x12, 0x34, 0xAB}},
     };
     for (const Case& c : cases) {
-        auto image = decodePngBytes(fixtures::png(c.spec));
+        auto image = decodePngBytes(fixtures::png(c.layout));
         ASSERT_TRUE(image) << c.what;
         EXPECT_EQ(image->format, c.format) << c.what;
         EXPECT_EQ(image->pixels, c.pixels) << c.what;

@@ -32,15 +32,15 @@ TEST(ExternalReaders, ImageMagickIdentifiesEveryPictureWithItsIntendedSize) {
     if (!haveProgram("identify")) GTEST_SKIP() << "ImageMagick is not installed (scripts/deps.sh --test)";
     ASSERT_FALSE(builtFiles().empty());
     TempDir dir;
-    for (const PictureSpec& spec : productionPictures()) {
-        SCOPED_TRACE(spec.path);
-        ASSERT_EQ(builtFiles().count(spec.path), 1u);
-        auto file = dir.path() / spec.path;
-        writeFile(file, builtFiles().at(spec.path));
+    for (const PictureSpec& picture : productionPictures()) {
+        SCOPED_TRACE(picture.path);
+        ASSERT_EQ(builtFiles().count(picture.path), 1u);
+        auto file = dir.path() / picture.path;
+        writeFile(file, builtFiles().at(picture.path));
         CommandResult r = runCommand("identify -format '%m %wx%h' " + shellQuote(file.string()) + " 2>&1");
         EXPECT_EQ(r.exitCode, 0);
         std::ostringstream expected;
-        expected << formatName(spec.format) << " " << spec.width << "x" << spec.height;
+        expected << formatName(picture.format) << " " << picture.width << "x" << picture.height;
         EXPECT_EQ(r.output, expected.str());
     }
 }

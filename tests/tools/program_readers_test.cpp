@@ -62,14 +62,14 @@ TEST_F(MountedArchive, EnvelopeFilesReadBackKeyForKey) {
 TEST_F(MountedArchive, EveryPictureDecodesAtItsIntendedSize) {
     const bool magick = haveProgram("convert");
     TempDir dir;
-    for (const PictureSpec& spec : productionPictures()) {
-        SCOPED_TRACE(spec.path);
-        std::unique_ptr<Image> image = loadPicture(spec.path.c_str(), 0);
+    for (const PictureSpec& picture : productionPictures()) {
+        SCOPED_TRACE(picture.path);
+        std::unique_ptr<Image> image = loadPicture(picture.path.c_str(), 0);
         ASSERT_NE(image, nullptr);
-        EXPECT_EQ(image->width, spec.width);
-        EXPECT_EQ(image->height, spec.height);
+        EXPECT_EQ(image->width, picture.width);
+        EXPECT_EQ(image->height, picture.height);
         PixelFormat expected = PixelFormat::Rgb8;
-        switch (spec.format) {
+        switch (picture.format) {
         case PictureFormat::PngRgba: expected = PixelFormat::Rgba8; break;
         case PictureFormat::TgaTrueColor: expected = PixelFormat::Bgr8; break;
         case PictureFormat::TgaTrueColorRle: expected = PixelFormat::Bgra8; break;
@@ -80,10 +80,10 @@ TEST_F(MountedArchive, EveryPictureDecodesAtItsIntendedSize) {
         default: break;
         }
         EXPECT_EQ(image->format, expected);
-        if (!magick || spec.format == PictureFormat::Jpeg || spec.format == PictureFormat::JpegGrey) continue;
+        if (!magick || picture.format == PictureFormat::Jpeg || picture.format == PictureFormat::JpegGrey) continue;
         auto file = dir.path() / "picture";
-        file.replace_extension(std::filesystem::path(spec.path).extension());
-        writeFile(file, builtFiles().at(spec.path));
+        file.replace_extension(std::filesystem::path(picture.path).extension());
+        writeFile(file, builtFiles().at(picture.path));
         CommandResult r = runCommand("convert " + shellQuote(file.string()) + " -auto-orient -depth 8 rgb:-");
         ASSERT_EQ(r.exitCode, 0);
         image->toRgba();

@@ -22,7 +22,7 @@ constexpr float kTau = 6.2831853f;
 using Painted = std::variant<Canvas, IndexedImage>;
 
 struct PictureJob {
-    PictureSpec spec;
+    PictureSpec picture;
     std::function<Painted(FontRenderer&, int w, int h)> paint;
 };
 
@@ -583,15 +583,15 @@ std::vector<PictureJob> pictureJobs() {
     return jobs;
 }
 
-Bytes encodePicture(const PictureSpec& spec, const Painted& painted) {
+Bytes encodePicture(const PictureSpec& picture, const Painted& painted) {
     if (const IndexedImage* indexed = std::get_if<IndexedImage>(&painted)) {
-        if (spec.format == PictureFormat::TgaMapped) return encodeTga(*indexed, {false, false, "", false, 2});
-        if (spec.format == PictureFormat::TgaMappedRle) return encodeTga(*indexed, {true, true, "", true, 0});
-        throw std::logic_error("a palette picture must be stored as colour-mapped TGA: " + spec.path);
+        if (picture.format == PictureFormat::TgaMapped) return encodeTga(*indexed, {false, false, "", false, 2});
+        if (picture.format == PictureFormat::TgaMappedRle) return encodeTga(*indexed, {true, true, "", true, 0});
+        throw std::logic_error("a palette picture must be stored as colour-mapped TGA: " + picture.path);
     }
     const Canvas& c = std::get<Canvas>(painted);
-    if (c.width() != spec.width || c.height() != spec.height) throw std::logic_error("painted size differs: " + spec.path);
-    switch (spec.format) {
+    if (c.width() != picture.width || c.height() != picture.height) throw std::logic_error("painted size differs: " + picture.path);
+    switch (picture.format) {
     case PictureFormat::Jpeg: return encodeJpeg(c.toRgb8(), 90);
     case PictureFormat::JpegGrey: return encodeJpeg(c.toGray8(), 90);
     case PictureFormat::Png: return encodePng(c.toRgb8());
@@ -600,7 +600,7 @@ Bytes encodePicture(const PictureSpec& spec, const Painted& painted) {
     case PictureFormat::TgaTrueColorRle: return encodeTga(c.toRgba8(), {true, true, "Quorvel glass", true, 0});
     case PictureFormat::TgaGrey: return encodeTga(c.toGray8(), {false, true, "", false, 0});
     case PictureFormat::TgaGreyRle: return encodeTga(c.toGray8(), {true, false, "", false, 0});
-    default: throw std::logic_error("a colour-mapped TGA needs a palette picture: " + spec.path);
+    default: throw std::logic_error("a colour-mapped TGA needs a palette picture: " + picture.path);
     }
 }
 
@@ -608,7 +608,7 @@ Bytes encodePicture(const PictureSpec& spec, const Painted& painted) {
 
 std::vector<PictureSpec> productionPictures() {
     std::vector<PictureSpec> specs;
-    for (const PictureJob& job : pictureJobs()) specs.push_back(job.spec);
+    for (const PictureJob& job : pictureJobs()) specs.push_back(job.picture);
     return specs;
 }
 
@@ -616,6 +616,6 @@ ContentPack buildPictures() {
     FontRenderer fonts;
     ContentPack pack;
     for (const PictureJob& job : pictureJobs())
-        pack.add(job.spec.path, encodePicture(job.spec, job.paint(fonts, job.spec.width, job.spec.height)));
+        pack.add(job.picture.path, encodePicture(job.picture, job.paint(fonts, job.picture.width, job.picture.height)));
     return pack;
 }
