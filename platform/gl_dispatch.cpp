@@ -25,12 +25,6 @@ void matrixModeCall(GLenum mode) { glMatrixMode(mode); }
 void loadIdentityCall() { glLoadIdentity(); }
 void translatefCall(GLfloat x, GLfloat y, GLfloat z) { glTranslatef(x, y, z); }
 
-}  // namespace
-
-__attribute__((weak)) void bindTextureObject(Texture*) {}
-
-namespace {
-
 constexpr GlDispatch driverDispatch{&enableCap,         &disableCap,      &enableArray,
                                     &disableArray,      &activeTextureThroughCaps,
                                     &clientActiveTextureThroughCaps,      &texCoordPointerCall,

@@ -29,6 +29,5 @@ GlDispatch defaultGlDispatch();
 extern GlDispatch glDispatch;
 
 // Binds a texture the way Texture::bind does (target and LOD bias); the default
-// dispatch's bindTexture. The texture module defines it; a weak do-nothing definition keeps
-// programs that have no textures linking.
+// dispatch's bindTexture. The texture module defines it.
 void bindTextureObject(Texture* texture);
