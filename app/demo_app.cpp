@@ -200,7 +200,15 @@ int runQuorvel(int argc, const char* const* argv) {
     if (options.glInfo) return runGlInfo(stdout);
 
     const bool headless = options.headless();
-    if (!headless && !options.noLauncher && runLauncher() == 0) return 0;
+    if (!headless && !options.noLauncher) {
+        const int choice = runLauncher();
+        if (choice == launcherUnavailable) {
+            // Nothing on screen would tell the viewer why the show never started.
+            std::fprintf(stderr, "quorvel: cannot open the launcher: %s\n", SDL_GetError());
+            return 1;
+        }
+        if (choice == 0) return 0;
+    }
     if (headless) {
         // No display and nobody to close a box: render offscreen, report on standard error.
         setenv("SDL_VIDEODRIVER", "offscreen", 0);

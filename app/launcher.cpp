@@ -99,7 +99,7 @@ void drawLauncher(LauncherState& state, GLuint picture) {
 }  // namespace
 
 int runLauncher() {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return launcherUnavailable;
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -111,7 +111,7 @@ int runLauncher() {
         if (window) SDL_DestroyWindow(window);
         SDL_GL_ResetAttributes();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return 0;
+        return launcherUnavailable;
     }
     SDL_GL_MakeCurrent(window, context);
     SDL_GL_SetSwapInterval(1);  // may be refused; the event wait below paces the loop anyway

@@ -19,9 +19,12 @@ void launcherCommand(LauncherState& state, int command);
 // The configuration dialog closed (OK or Esc); its changes stay in Settings.
 void launcherConfigClosed(LauncherState& state);
 
+// What runLauncher returns when it cannot open its window (no display); SDL_GetError() says why.
+constexpr int launcherUnavailable = -1;
+
 // Runs the launcher in a window of its own with its own small GL context, both gone when
-// it returns. Returns 1 for "Run!", 0 for "Exit", Esc or the close box (and 0 when no window
-// can be opened).
+// it returns. Returns 1 for "Run!", 0 for "Exit", Esc or the close box, and
+// launcherUnavailable when no window can be opened.
 int runLauncher();
 
 // The credit line under the picture.

@@ -68,8 +68,9 @@ protected:
     }
 
     // Exit status and standard output (standard error goes to a file).
-    int run(const std::string& args, std::string* output) {
-        std::string command = program.string() + " " + args + " 2>" + (dir.path() / "stderr.txt").string();
+    int run(const std::string& args, std::string* output) { return runWith("", args, output); }
+    int runWith(const std::string& prefix, const std::string& args, std::string* output) {
+        std::string command = prefix + program.string() + " " + args + " 2>" + (dir.path() / "stderr.txt").string();
         std::FILE* pipe = popen(command.c_str(), "r");
         std::array<char, 4096> chunk;
         while (std::size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe)) output->append(chunk.data(), n);
@@ -124,6 +125,11 @@ TEST_F(EndToEnd, BadInputEndsCleanlyWithAStatus) {
     EXPECT_EQ(run("--timedemo --data " + missing, &out), 1);
     EXPECT_NE(errors().find("absent.vfs"), std::string::npos) << errors();
     EXPECT_EQ(run("--frobnicate", &out), 2);
+
+    // Without a display the launcher cannot open: say so and fail, rather than end quietly.
+    const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 ";
+    EXPECT_EQ(runWith(noDisplay, "--data " + archivePath.string(), &out), 1);
+    EXPECT_NE(errors().find("cannot open the launcher"), std::string::npos) << errors();
 
     // An archive without a soundtrack still plays, silently.
     const auto silent = dir.path() / "silent";
