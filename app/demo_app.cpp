@@ -170,7 +170,7 @@ int playHeadless(const Options& options, FrameDriver::Services services, Virtual
     const double loadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - loadStart).count();
     if (options.timedemo && production) {
         report = std::make_unique<TimedemoReport>(production->sceneTrack());
-        std::printf("timedemo: production built in %.2f s\n", loadSeconds);
+        std::printf("timedemo: loaded in %.2f s\n", loadSeconds);
     }
 
     frameStart = std::chrono::steady_clock::now();
@@ -185,6 +185,11 @@ int playHeadless(const Options& options, FrameDriver::Services services, Virtual
     driver.escape();
     driver.shutdown();
     if (report) report->print(stdout, &Production::sceneSectionName);
+    for (std::size_t i = nextShot; i < options.snapshotTimes.size(); ++i) {
+        std::fprintf(stderr, "quorvel: no frame at %d ms: the show ends at %u ms\n", options.snapshotTimes[i],
+                     FrameDriver::showEndMs);
+        ++failures;
+    }
     return failures ? 1 : 0;
 }
 

@@ -117,6 +117,14 @@ TEST_F(EndToEnd, SnapshotWritesTheFramesAtTheListedTimes) {
         png_image_free(&image);
     }
     EXPECT_FALSE(std::filesystem::exists(shots / "shot-400.png"));
+
+    // A time after the end cannot be rendered: the frames before it are still written.
+    out.clear();
+    EXPECT_EQ(run("--snapshot 253000,253001 --step 5000 --data " + archivePath.string() + " --out " + shots.string(),
+                  &out),
+              1);
+    EXPECT_TRUE(std::filesystem::exists(shots / "shot-253000.png"));
+    EXPECT_NE(errors().find("no frame at 253001 ms"), std::string::npos) << errors();
 }
 
 TEST_F(EndToEnd, BadInputEndsCleanlyWithAStatus) {
