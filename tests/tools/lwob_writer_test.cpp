@@ -53,7 +53,7 @@ TEST(LwobWriter, WritesEachMaterialValueAndTextureLayerAsItsSubChunk) {
     LwSurface s;
     s.name = "Glass";
     s.color = {255, 128, 0};
-    s.flags = DoubleSided | AdditiveBlend;
+    s.flags = LwSurfaceFlag::DoubleSided | LwSurfaceFlag::AdditiveBlend;
     s.luminosity = 0.5f;
     s.diffuse = 0.75f;
     s.transparency = 0.25f;

@@ -42,16 +42,18 @@ struct LwTextureLayer {
     std::optional<std::array<std::uint16_t, 2>> wrapModes;  // TWRP: 0 clamp/edge, 1 ..., 2 repeat
 };
 
-enum LwSurfaceFlag : std::uint16_t {
-    Luminous = 0x1, Outline = 0x2, Smoothing = 0x4, ColorHighlights = 0x8, ColorFilter = 0x10,
-    OpaqueEdge = 0x20, TransparentEdge = 0x40, SharpTerminator = 0x80,
-    DoubleSided = 0x100, AdditiveBlend = 0x200,
-};
+// The FLAG bits of a surface; in a namespace of their own so that they never meet the
+// player's surface flags of the same names.
+namespace LwSurfaceFlag {
+constexpr std::uint16_t Luminous = 0x1, Outline = 0x2, Smoothing = 0x4, ColorHighlights = 0x8, ColorFilter = 0x10,
+                        OpaqueEdge = 0x20, TransparentEdge = 0x40, SharpTerminator = 0x80, DoubleSided = 0x100,
+                        AdditiveBlend = 0x200;
+}  // namespace LwSurfaceFlag
 
 struct LwSurface {
     std::string name;
     std::array<std::uint8_t, 3> color{200, 200, 200};
-    std::uint16_t flags = Smoothing;
+    std::uint16_t flags = LwSurfaceFlag::Smoothing;
     std::optional<float> luminosity;
     std::optional<float> diffuse;
     std::optional<float> specular;

@@ -192,7 +192,7 @@ LwObject sunDisc() {
     // A luminosity map without a colour map makes the surface additive: only light is added.
     LwSurface glow = surface("SunGlow", kAmber, 0.0f, 0.0f);
     glow.luminosity = 1.0f;
-    glow.flags |= DoubleSided;
+    glow.flags |= LwSurfaceFlag::DoubleSided;
     glow.layers.push_back(layer(LwChannel::Luminosity, kPlanar, "Images\\spark.jpg", AxisZ, {80, 80, 80}));
     o.surfaces = {glow};
     std::vector<std::uint16_t> quad{o.addPoint({-40, 40, 0}), o.addPoint({40, 40, 0}), o.addPoint({40, -40, 0}),
@@ -206,7 +206,7 @@ LwObject sunDisc() {
 LwObject captionPlate(const std::string& surfaceName, const std::string& image, float width) {
     LwObject o;
     LwSurface s = surface(surfaceName, kCream, 0.0f, 0.0f);
-    s.flags |= AdditiveBlend | DoubleSided;
+    s.flags |= LwSurfaceFlag::AdditiveBlend | LwSurfaceFlag::DoubleSided;
     s.luminosity = 1.0f;
     LwTextureLayer text = layer(LwChannel::Color, kPlanar, image, AxisZ, {width, width / 4, 1});
     text.wrapModes = std::array<std::uint16_t, 2>{0, 0};  // no repeat past the plate's edges
@@ -224,7 +224,7 @@ LwObject captionPlate(const std::string& surfaceName, const std::string& image, 
 LwObject gem() {
     LwObject o;
     LwSurface facets = surface("GemFacets", kIce, 0.6f, 0.9f);
-    facets.flags = ColorHighlights;  // faceted: smoothing off in LightWave, the player smooths anyway
+    facets.flags = LwSurfaceFlag::ColorHighlights;  // faceted: smoothing off in LightWave, the player smooths anyway
     facets.layers.push_back(layer(LwChannel::Color, kSpherical, "Images\\crystal.jpg", AxisY, {2, 2, 2}));
     LwTextureLayer shine = layer(LwChannel::Specular, kPlanar, "Images\\chrome.jpg", AxisZ, {2, 2, 2});
     facets.layers.push_back(shine);
@@ -243,7 +243,7 @@ LwObject gem() {
 LwObject archRing() {
     LwObject o;
     LwSurface band = surface("ArchBand", kRose, 0.8f, 0.5f);
-    band.flags |= DoubleSided;
+    band.flags |= LwSurfaceFlag::DoubleSided;
     // Cylindrical map about X on a ring lying in the y-z plane; the stripes run round it.
     LwTextureLayer stripes = layer(LwChannel::Color, kCylindrical, "Images\\stripes.png", AxisX, {1, 1, 1});
     stripes.wrapWidth = 6.0f;
@@ -288,7 +288,7 @@ LwObject glassScreen() {
     // is also uniformly transparent).
     LwSurface pane = surface("GrillePane", kTeal, 0.8f, 0.6f);
     pane.transparency = 0.3f;
-    pane.flags |= DoubleSided;
+    pane.flags |= LwSurfaceFlag::DoubleSided;
     pane.layers.push_back(layer(LwChannel::Color, kPlanar, "Images\\glass.tga", AxisZ, {6, 4, 1}));
     pane.layers.push_back(layer(LwChannel::Transparency, kPlanar, "Images\\grille.tga", AxisZ, {6, 4, 1}));
     o.surfaces = {pane};
@@ -378,7 +378,7 @@ LwObject lampPanels() {
     LwObject o;
     LwSurface lamp = surface("LampGlow", kAmber, 0.2f, 0.0f);
     lamp.luminosity = 1.0f;
-    lamp.flags |= AdditiveBlend | DoubleSided;
+    lamp.flags |= LwSurfaceFlag::AdditiveBlend | LwSurfaceFlag::DoubleSided;
     lamp.transparency = 0.2f;  // additive wins over transparent
     lamp.layers.push_back(layer(LwChannel::Color, kPlanar, "Images\\spark.jpg", AxisY, {300, 300, 300}));
     o.surfaces = {lamp};
@@ -432,7 +432,7 @@ LwObject blobStage() {
 LwObject waveSheet(bool tall) {
     LwObject o;
     LwSurface sheet = surface("WaveSheet", kCream, 0.8f, 0.6f);
-    sheet.flags |= DoubleSided;
+    sheet.flags |= LwSurfaceFlag::DoubleSided;
     LwTextureLayer stripes = layer(LwChannel::Color, kPlanar, "Images\\stripes.png", AxisX, {1, 1, 6});
     stripes.velocity = Float3{0, 0, 1.0f};
     stripes.wrapModes = std::array<std::uint16_t, 2>{2, 0};
@@ -477,7 +477,7 @@ LwObject planetRing() {
     LwObject o;
     LwSurface band = surface("RingBand", kCream, 0.7f, 0.3f);
     band.transparency = 0.5f;
-    band.flags |= DoubleSided;
+    band.flags |= LwSurfaceFlag::DoubleSided;
     // Cylindrical map about Z: the texture wraps once round the ring in the x-y plane.
     band.layers.push_back(layer(LwChannel::Color, kCylindrical, "Images\\skyband.jpg", AxisZ, {10, 10, 1}));
     o.surfaces = {band};
@@ -532,7 +532,7 @@ LwObject satellite() {
     bands.wrapHeight = 2.0f;
     shell.layers.push_back(bands);
     LwSurface fins = surface("SatelliteFins", kCream, 0.7f, 0.3f);
-    fins.flags |= DoubleSided;
+    fins.flags |= LwSurfaceFlag::DoubleSided;
     fins.layers.push_back(layer(LwChannel::Color, kSpherical, "Images\\crystal.jpg", AxisZ, {1, 1, 1}));
     // A transparency map alone: the fins are blended through the grille's holes.
     fins.layers.push_back(layer(LwChannel::Transparency, kPlanar, "Images\\grille.tga", AxisY, {1, 1, 1}));
@@ -610,7 +610,7 @@ LwObject lightPosts() {
     post.reflection = 0.4f;
     LwSurface lamp = surface("PostLamp", kAmber, 0.3f, 0.0f);
     lamp.luminosity = 1.0f;
-    lamp.flags |= AdditiveBlend;
+    lamp.flags |= LwSurfaceFlag::AdditiveBlend;
     o.surfaces = {post, lamp};
     for (int k = 0; k < 4; ++k) {
         float x = (k % 2 ? 1 : -1) * 6.8f, z = (k / 2 ? 1 : -1) * 6.8f;
