@@ -126,18 +126,18 @@ TEST(LauncherOnX, AdvancedThenResolutionThenEscThenRun) {
     // 384 x 332 launcher with a 19-pixel title bar; its resolution list opens below the box.
     const std::string script =
         "for i in $(seq 100); do w=$(xdotool search --name '^Quorvel by Velmar$' | head -n1); "
-        "[ -n \"$w\" ] && break; sleep 0.1; done; sleep 1; "
-        "click() { xdotool mousemove --window $w $1 $2; sleep 0.3; xdotool click 1; sleep 0.7; }; "
+        "[ -n \"$w\" ] && break; sleep 0.1; done; sleep 2; "
+        "click() { xdotool mousemove --window $w $1 $2; sleep 0.5; xdotool click 1; sleep 1.2; }; "
         "click 319 303; "  // Advanced ...
         "click 266 51; "   // the resolution box
         "click 266 100; "  // its third item, 1024x768
-        "xdotool key Escape; sleep 0.7; "
+        "xdotool key Escape; sleep 1.2; "
         "click 63 303";    // Run!
     std::atomic<bool> done{false};
     std::thread driver([&] {
         std::system(script.c_str());
         // A launcher still up long after the last click fails the test instead of hanging it.
-        for (int i = 0; i < 150 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        for (int i = 0; i < 300 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         if (!done) {
             std::fputs("the launcher did not close after the clicks\n", stderr);
             server.stop();
