@@ -193,9 +193,9 @@ void Canvas::vignette(float strength) {
         }
 }
 
-Image8 Canvas::toRgb8() const {
-    Image8 out{width_, height_, 3, {}};
-    out.pixels.reserve(pixels_.size() * 3);
+Image8 Canvas::toBytes(int channels) const {
+    Image8 out{width_, height_, channels, {}};
+    out.pixels.reserve(pixels_.size() * static_cast<std::size_t>(channels));
     for (int y = 0; y < height_; ++y)
         for (int x = 0; x < width_; ++x) {
             const Color& c = at(x, y);
@@ -203,24 +203,14 @@ Image8 Canvas::toRgb8() const {
             out.pixels.push_back(toByte(c.r, d));
             out.pixels.push_back(toByte(c.g, d));
             out.pixels.push_back(toByte(c.b, d));
+            if (channels == 4) out.pixels.push_back(toByte(c.a, 0.5f));  // alpha is never dithered
         }
     return out;
 }
 
-Image8 Canvas::toRgba8() const {
-    Image8 out{width_, height_, 4, {}};
-    out.pixels.reserve(pixels_.size() * 4);
-    for (int y = 0; y < height_; ++y)
-        for (int x = 0; x < width_; ++x) {
-            const Color& c = at(x, y);
-            float d = ditherAt(x, y);
-            out.pixels.push_back(toByte(c.r, d));
-            out.pixels.push_back(toByte(c.g, d));
-            out.pixels.push_back(toByte(c.b, d));
-            out.pixels.push_back(toByte(c.a, 0.5f));
-        }
-    return out;
-}
+Image8 Canvas::toRgb8() const { return toBytes(3); }
+
+Image8 Canvas::toRgba8() const { return toBytes(4); }
 
 Image8 Canvas::toGray8() const {
     Image8 out{width_, height_, 1, {}};

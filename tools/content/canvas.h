@@ -69,6 +69,9 @@ public:
     Image8 toGray8() const;
 
 private:
+    // 8-bit rows of 3 (RGB) or 4 (RGBA) channels, colour dithered.
+    Image8 toBytes(int channels) const;
+
     int width_, height_;
     std::vector<Color> pixels_;
 };
