@@ -146,6 +146,9 @@ int runLauncher() {
                 const bool escape = event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE;
                 // Esc while the configuration dialog is open belongs to the dialog.
                 if (closing || escape) launcherCommand(state, launcherExitId);
+                // A press gets a frame of its own: a quick tap's release, drained in the same
+                // batch, would otherwise clear the key before the dialog ever saw it down.
+                if (event.type == SDL_KEYDOWN || event.type == SDL_MOUSEBUTTONDOWN) break;
             } while (SDL_PollEvent(&event));
         }
         if (state.result >= 0) break;
