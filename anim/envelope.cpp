@@ -1,7 +1,7 @@
 #include "anim/envelope.h"
 
 #include "anim/key_segment.h"
-#include "app/diagnostics.h"
+#include "platform/diagnostics.h"
 
 void Envelope::reserveKeys(int n) {
     if (n < 0) n = 0;

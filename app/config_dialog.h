@@ -2,7 +2,7 @@
 // The "Advanced Configuration" dialog: its controls, the commands that change Settings
 // (shared with the command line), and its drawing with Dear ImGui.
 
-#include "app/settings.h"
+#include "platform/settings.h"
 
 #include <string_view>
 

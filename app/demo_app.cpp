@@ -2,7 +2,7 @@
 
 #include "app/command_line.h"
 #include "app/config_dialog.h"
-#include "app/diagnostics.h"
+#include "platform/diagnostics.h"
 #include "app/frame_driver.h"
 #include "app/gl_info.h"
 #include "app/headless.h"
@@ -10,7 +10,7 @@
 #include "app/render_settings.h"
 #include "app/screen.h"
 #include "app/screenshot.h"
-#include "app/settings.h"
+#include "platform/settings.h"
 #include "platform/archive.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
@@ -19,7 +19,7 @@
 #include "platform/gl_caps.h"
 #include "platform/render_state.h"
 #include "platform/window.h"
-#include "timeline/production.h"
+#include "app/production.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_opengl.h>

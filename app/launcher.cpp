@@ -2,7 +2,7 @@
 
 #include "app/config_dialog.h"
 #include "app/launcher_picture.h"
-#include "app/settings.h"
+#include "platform/settings.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_opengl.h>

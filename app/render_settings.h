@@ -3,7 +3,7 @@
 // in two groups at two points of window creation: the first before the initial GL state is
 // set, the second after the lighting set-up.
 
-#include "app/settings.h"
+#include "platform/settings.h"
 
 struct GlCaps;
 

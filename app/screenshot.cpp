@@ -1,7 +1,7 @@
 #include "app/screenshot.h"
 
 #include "app/screen.h"
-#include "app/settings.h"
+#include "platform/settings.h"
 
 #include <SDL2/SDL_opengl.h>
 #include <png.h>

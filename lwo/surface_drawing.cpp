@@ -1,7 +1,7 @@
 // Drawing one surface: material, blending, alpha test, then one to four geometry passes
 // whose texture units depend on the surface's texture channels and the driver's extensions.
 
-#include "app/settings.h"
+#include "platform/settings.h"
 #include "lwo/mesh_gl.h"
 #include "lwo/morph_node.h"
 #include "lwo/surface.h"

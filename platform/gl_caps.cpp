@@ -1,6 +1,6 @@
 #include "platform/gl_caps.h"
 
-#include "app/diagnostics.h"
+#include "platform/diagnostics.h"
 
 #include <SDL2/SDL.h>
 

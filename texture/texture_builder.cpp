@@ -1,7 +1,7 @@
 #include "texture/texture_builder.h"
 
-#include "app/diagnostics.h"
-#include "app/settings.h"
+#include "platform/diagnostics.h"
+#include "platform/settings.h"
 #include "platform/gl_caps.h"
 #include "texture/alpha_modes.h"
 #include "texture/mip_chain.h"

@@ -1,6 +1,6 @@
 #include "texture/texture_desc.h"
 
-#include "app/settings.h"
+#include "platform/settings.h"
 
 TextureDesc::TextureDesc()
     : minFilter(static_cast<GLenum>(renderSettings.minFilter)),

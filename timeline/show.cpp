@@ -1,7 +1,7 @@
 #include "timeline/show.h"
 
-#include "app/diagnostics.h"
-#include "app/settings.h"
+#include "platform/diagnostics.h"
+#include "platform/settings.h"
 #include "platform/gl_caps.h"
 
 #include <SDL2/SDL_opengl.h>

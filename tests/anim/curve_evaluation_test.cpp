@@ -4,7 +4,7 @@
 #include "anim/envelope.h"
 #include "anim/key_segment.h"
 #include "anim/motion.h"
-#include "app/diagnostics.h"
+#include "platform/diagnostics.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "app/launcher.h"
 
 #include "app/launcher_picture.h"
-#include "app/settings.h"
+#include "platform/settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The production's flash and picture tracks: each overlay of the script appears at its time,
 // in its place, over an otherwise empty frame.
 
-#include "timeline/production.h"
+#include "app/production.h"
 
 #include "platform/gl_caps.h"
 #include "platform/render_state.h"

@@ -1,6 +1,6 @@
 #include "tests/lwo/draw_recorder.h"
 
-#include "app/settings.h"
+#include "platform/settings.h"
 
 #include <cstdint>
 

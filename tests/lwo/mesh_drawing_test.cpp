@@ -2,7 +2,7 @@
 // by call; the mesh's three passes; morph chains; sprites; fast memory.
 
 #include "anim/envelope.h"
-#include "app/settings.h"
+#include "platform/settings.h"
 #include "lwo/mesh.h"
 #include "lwo/morph_node.h"
 #include "lwo/particle_view.h"

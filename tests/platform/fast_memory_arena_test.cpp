@@ -1,6 +1,6 @@
 #include "platform/fast_memory_arena.h"
 
-#include "app/diagnostics.h"
+#include "platform/diagnostics.h"
 #include "platform/gl_caps.h"
 
 #include <gmock/gmock.h>

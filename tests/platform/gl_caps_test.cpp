@@ -1,6 +1,6 @@
 #include "platform/gl_caps.h"
 
-#include "app/diagnostics.h"
+#include "platform/diagnostics.h"
 #include "tests/support/gl_context.h"
 
 #include <gmock/gmock.h>

@@ -4,8 +4,8 @@
 
 #include "texture/texture.h"
 
-#include "app/diagnostics.h"
-#include "app/settings.h"
+#include "platform/diagnostics.h"
+#include "platform/settings.h"
 #include "platform/gl_caps.h"
 #include "platform/render_state.h"
 #include "tests/support/gl_context.h"

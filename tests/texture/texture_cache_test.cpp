@@ -2,7 +2,7 @@
 
 #include "texture/texture_cache.h"
 
-#include "app/settings.h"
+#include "platform/settings.h"
 #include "platform/gl_caps.h"
 #include "platform/render_state.h"
 #include "tests/support/gl_context.h"

@@ -1,9 +1,9 @@
-#include "app/diagnostics.h"
-#include "app/settings.h"
+#include "platform/diagnostics.h"
+#include "platform/settings.h"
 #include "tests/support/gl_context.h"
 #include "timeline/parallel_group.h"
 #include "timeline/pause.h"
-#include "timeline/production.h"
+#include "app/production.h"
 #include "timeline/sequence.h"
 #include "timeline/show.h"
 

@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "platform/settings.h"
 
 Settings settings;
 RenderSettings renderSettings;

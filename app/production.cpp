@@ -1,4 +1,4 @@
-#include "timeline/production.h"
+#include "app/production.h"
 
 #include "effects/beat_picture.h"
 #include "effects/fade_from_black.h"

@@ -1,4 +1,4 @@
-#include "app/diagnostics.h"
+#include "platform/diagnostics.h"
 
 #include <SDL2/SDL.h>
 
