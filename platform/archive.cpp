@@ -1,10 +1,14 @@
 #include "platform/archive.h"
 
+#include "platform/diagnostics.h"
+
 #include <physfs.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 Archive* archive = nullptr;
 
@@ -46,8 +50,17 @@ void Archive::release() {
 int Archive::mount(const char* path) {
     if (!path || !ensurePhysfs()) return 1;
     unmount();
+    unreadable_.clear();
+    filesRead_ = 0;
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    const bool folder = std::filesystem::is_directory(status);
+    if (!folder && !std::filesystem::is_regular_file(status)) return 1;
+    // Links are followed only in folders; a zip's link entries stay refused.
+    PHYSFS_permitSymbolicLinks(folder ? 1 : 0);
     if (!PHYSFS_mount(path, nullptr, 1)) return 1;
     mountedPath_ = path;
+    mountedFolder_ = folder;
     return 0;
 }
 
@@ -55,22 +68,74 @@ void Archive::unmount() {
     if (mountedPath_.empty()) return;
     PHYSFS_unmount(mountedPath_.c_str());
     mountedPath_.clear();
+    mountedFolder_ = false;
+}
+
+int Archive::load(const char* name, std::vector<std::uint8_t>& data, const char** reason) const {
+    PHYSFS_Stat st;
+    if (!PHYSFS_stat(name, &st)) {
+        *reason = "missing";
+        return 1;
+    }
+    // In a folder the file itself is asked, through any link; a zip entry is what its
+    // directory says.
+    std::error_code error;
+    const char* relative = name;
+    while (*relative == '/') ++relative;
+    const bool regular = mountedFolder_
+        ? std::filesystem::is_regular_file(std::filesystem::path(mountedPath_) / relative, error)
+        : st.filetype == PHYSFS_FILETYPE_REGULAR;
+    if (!regular) {
+        *reason = "not a regular file";
+        return 1;
+    }
+    PHYSFS_File* f = PHYSFS_openRead(name);
+    if (!f) {
+        *reason = "unreadable";
+        return 1;
+    }
+    const PHYSFS_sint64 length = PHYSFS_fileLength(f);
+    int result = 0;
+    if (length < 0) {
+        *reason = "unreadable";
+        result = 1;
+    } else if (length > maxFileBytes) {
+        *reason = "too large";
+        result = 1;
+    } else {
+        data.resize(static_cast<std::size_t>(length));
+        if (PHYSFS_readBytes(f, data.data(), static_cast<PHYSFS_uint64>(length)) != length) {
+            *reason = "unreadable";
+            data = {};
+            result = 1;
+        }
+    }
+    PHYSFS_close(f);
+    return result;
+}
+
+void Archive::remember(const char* name, const char* reason) {
+    const bool known = std::any_of(unreadable_.begin(), unreadable_.end(),
+                                   [&](const Unreadable& u) { return u.name == name; });
+    if (!known) unreadable_.push_back({name, reason});
 }
 
 int Archive::open(const char* name, int* handle) {
     if (handle) *handle = -1;
     if (!name || !handle || mountedPath_.empty()) return 1;
-    PHYSFS_File* f = PHYSFS_openRead(name);
-    if (!f) return 1;
     std::vector<std::uint8_t> data;
-    PHYSFS_sint64 length = PHYSFS_fileLength(f);
-    bool ok = length >= 0 && length <= INT32_MAX;
-    if (ok) {
-        data.resize(static_cast<std::size_t>(length));
-        ok = PHYSFS_readBytes(f, data.data(), static_cast<PHYSFS_uint64>(length)) == length;
+    const char* reason = "";
+    if (load(name, data, &reason) != 0) {
+        if (std::strcmp(reason, "too large") == 0)
+            showMessage("\"%s\" is larger than %lld MiB and is not read.\n", name,
+                        static_cast<long long>(maxFileBytes >> 20));
+        remember(name, reason);
+        return 1;
     }
-    PHYSFS_close(f);
-    if (!ok) return 1;
+    if (data.empty())
+        remember(name, "empty");
+    else
+        ++filesRead_;
 
     auto slot = std::find_if(files_.begin(), files_.end(), [](const OpenFile& o) { return !o.used; });
     if (slot == files_.end()) slot = files_.insert(files_.end(), OpenFile{});
@@ -207,6 +272,14 @@ int Archive::atEnd(int handle) const {
 int Archive::size(int handle) const {
     const OpenFile* f = file(handle);
     return f ? static_cast<int>(f->data.size()) : 0;
+}
+
+bool Archive::holdsReadableFile() const {
+    std::vector<std::uint8_t> data;
+    const char* reason = "";
+    for (const std::string& name : list())
+        if (load(name.c_str(), data, &reason) == 0 && !data.empty()) return true;
+    return false;
 }
 
 std::vector<std::string> Archive::list() const {

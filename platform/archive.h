@@ -1,7 +1,9 @@
 #pragma once
 // Read-only access to the production's data: a zip archive ("data.vfs") or a plain folder.
 // Every open file is held whole in memory; byte reads and token reads share one position
-// per handle, so a reader may mix them freely.
+// per handle, so a reader may mix them freely. Folders may hold symbolic links (users make
+// them with `cp -rs`); anything that is not a regular file is refused, since opening a FIFO
+// or a device would block or never end.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +12,16 @@
 
 class Archive {
 public:
+    // Far above any file of the show (the soundtrack, the largest, is about 6 MB). A larger
+    // entry is refused rather than inflated into memory: a small zip can declare gigabytes.
+    static constexpr std::int64_t maxFileBytes = std::int64_t{64} << 20;
+
+    // A file the show asked for and could not use, and why ("missing", "empty", ...).
+    struct Unreadable {
+        std::string name;
+        std::string reason;
+    };
+
     Archive();
     ~Archive();
     Archive(const Archive&) = delete;
@@ -17,12 +29,14 @@ public:
 
     // Drops the interface: closes every handle and unmounts.
     void release();
-    // Makes the files of an archive file or a folder readable. Returns 0 on success.
+    // Makes the files of an archive file or a folder readable. Returns 0 on success; a path
+    // that is neither a regular file nor a folder is refused before anything opens it.
     int mount(const char* path);
     void unmount();
     bool isMounted() const { return !mountedPath_.empty(); }
 
-    // 0 on success, nonzero when the file does not exist or cannot be read.
+    // 0 on success, nonzero when the file does not exist, cannot be read, is not a regular
+    // file or is larger than maxFileBytes. An empty file opens, but is remembered as unreadable.
     int open(const char* name, int* handle);
     // Opens the file and hands out its whole contents, valid until close(); nonzero on failure.
     int openWhole(const char* name, int* handle, const std::uint8_t** contents);
@@ -49,6 +63,14 @@ public:
 
     // Names of every file, sorted, with "/" separators (the inspector's listing).
     std::vector<std::string> list() const;
+    // True when at least one file of the mounted source opens with some content.
+    bool holdsReadableFile() const;
+
+    // Since the last mount (kept through unmount and release, so they can be reported once
+    // loading is over): the names that could not be used, each once in the order first asked
+    // for, and how many opens delivered a file with content.
+    const std::vector<Unreadable>& unreadable() const { return unreadable_; }
+    int filesRead() const { return filesRead_; }
 
 private:
     struct OpenFile {
@@ -63,8 +85,15 @@ private:
     // The next token NUL-terminated in text; false when none is left or it does not fit.
     bool nextTokenText(int handle, char* text, std::size_t capacity);
 
+    // Reads the whole entry; nonzero (and the reason) when it cannot be used.
+    int load(const char* name, std::vector<std::uint8_t>& data, const char** reason) const;
+    void remember(const char* name, const char* reason);
+
     std::string mountedPath_;
+    bool mountedFolder_ = false;
     std::vector<OpenFile> files_;
+    std::vector<Unreadable> unreadable_;
+    int filesRead_ = 0;
 };
 
 // The archive of the running program; only used while the production loads.

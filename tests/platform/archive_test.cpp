@@ -1,12 +1,16 @@
 #include "platform/archive.h"
 
+#include "platform/diagnostics.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -174,6 +178,161 @@ TEST(ArchiveMount, MissingOrUnreadableArchiveIsRefused) {
     EXPECT_NE(archive.mount((dir.path() / "absent.vfs").c_str()), 0);
     EXPECT_NE(archive.mount(dir.write("garbage.vfs", "not a zip at all").c_str()), 0);
     EXPECT_FALSE(archive.isMounted());
+}
+
+// A zip written by libzip with the given entries; each is deflated.
+std::string writeZip(const TempDir& dir, const std::string& name,
+                     const std::vector<std::pair<std::string, std::string>>& entries) {
+    const std::string path = (dir.path() / name).string();
+    int error = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!z) return path;
+    for (const auto& [entry, bytes] : entries) {
+        zip_source_t* src = zip_source_buffer(z, bytes.data(), bytes.size(), 0);
+        zip_int64_t index = zip_file_add(z, entry.c_str(), src, ZIP_FL_OVERWRITE);
+        zip_set_file_compression(z, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 9);
+    }
+    zip_close(z);
+    return path;
+}
+
+std::vector<std::string> messagesDuring(const std::function<void()>& action) {
+    std::vector<std::string> messages;
+    setMessageSink([&](const std::string& text) { messages.push_back(text); });
+    action();
+    setMessageSink({});
+    return messages;
+}
+
+TEST(ArchiveLimits, AnEntryLargerThanTheLimitIsRefusedWithAMessage) {
+    TempDir dir;
+    // Zeros deflate to almost nothing: a small zip that would inflate past the limit.
+    const std::string huge(static_cast<std::size_t>(Archive::maxFileBytes) + 1, '\0');
+    const std::string path = writeZip(dir, "huge.vfs", {{"quorvel.mp3", huge}, {"small.txt", "fine"}});
+    ASSERT_LT(std::filesystem::file_size(path), 1u << 20);
+
+    Archive archive;
+    ASSERT_EQ(archive.mount(path.c_str()), 0);
+    int h = 123;
+    const auto messages = messagesDuring([&] { EXPECT_NE(archive.open("quorvel.mp3", &h), 0); });
+    EXPECT_EQ(h, -1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("quorvel.mp3"), std::string::npos) << messages[0];
+    ASSERT_EQ(archive.unreadable().size(), 1u);
+    EXPECT_EQ(archive.unreadable()[0].reason, "too large");
+    EXPECT_EQ(archive.open("small.txt", &h), 0);
+    EXPECT_EQ(archive.size(h), 4);
+}
+
+TEST(ArchiveProblems, RemembersEachUnusableNameOnceUntilTheNextMount) {
+    TempDir dir;
+    dir.write("scene.lws", "LWSC 1");
+    dir.write("empty.jpg", "");
+    std::filesystem::create_directories(dir.path() / "textures");
+    Archive archive;
+    ASSERT_EQ(archive.mount(dir.path().c_str()), 0);
+
+    struct Case {
+        const char* name;
+        bool opens;
+    } cases[] = {{"missing.lwo", false}, {"scene.lws", true},  {"empty.jpg", true},
+                 {"textures", false},    {"missing.lwo", false}, {"scene.lws", true}};
+    for (const Case& c : cases) {
+        int h = -1;
+        EXPECT_EQ(archive.open(c.name, &h) == 0, c.opens) << c.name;
+        archive.close(h);
+    }
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"missing.lwo", "missing"}, {"empty.jpg", "empty"}, {"textures", "not a regular file"}};
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const Archive::Unreadable& u : archive.unreadable()) got.emplace_back(u.name, u.reason);
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(archive.filesRead(), 2);  // the empty file opens but does not count
+
+    // Loading ends with a release; the list is reported after it.
+    archive.release();
+    EXPECT_EQ(archive.unreadable().size(), 3u);
+    ASSERT_EQ(archive.mount(dir.path().c_str()), 0);
+    EXPECT_TRUE(archive.unreadable().empty());
+    EXPECT_EQ(archive.filesRead(), 0);
+}
+
+TEST(ArchiveFolders, FilesReachedThroughSymbolicLinksAreRead) {
+    TempDir source, linked;
+    source.write("scenes/rura.lws", "LWSC 1");
+    source.write("quorvel.mp3", "MUSIC");
+    // What `cp -rs` makes: real folders, every file a link to the original.
+    std::filesystem::create_directories(linked.path() / "scenes");
+    std::filesystem::create_symlink(source.path() / "scenes/rura.lws", linked.path() / "scenes/rura.lws");
+    std::filesystem::create_symlink(source.path() / "quorvel.mp3", linked.path() / "quorvel.mp3");
+
+    Archive archive;
+    ASSERT_EQ(archive.mount(linked.path().c_str()), 0);
+    for (const char* name : {"scenes/rura.lws", "quorvel.mp3"}) {
+        int h = -1;
+        EXPECT_EQ(archive.open(name, &h), 0) << name;
+        EXPECT_GT(archive.size(h), 0) << name;
+    }
+    EXPECT_TRUE(archive.holdsReadableFile());
+}
+
+// Opening a FIFO waits for a writer that never comes; neither the mount nor a file may try.
+TEST(ArchiveFolders, AFifoIsNeitherMountedNorOpened) {
+    TempDir dir;
+    const auto fifo = dir.path() / "data.vfs";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Archive archive;
+    EXPECT_NE(archive.mount(fifo.c_str()), 0);
+    EXPECT_FALSE(archive.isMounted());
+
+    TempDir folder;
+    ASSERT_EQ(mkfifo((folder.path() / "quorvel.mp3").c_str(), 0600), 0);
+    std::filesystem::create_symlink(folder.path() / "quorvel.mp3", folder.path() / "linked.mp3");
+    ASSERT_EQ(archive.mount(folder.path().c_str()), 0);
+    for (const char* name : {"quorvel.mp3", "linked.mp3"}) {
+        int h = -1;
+        EXPECT_NE(archive.open(name, &h), 0) << name;
+    }
+    ASSERT_EQ(archive.unreadable().size(), 2u);
+    EXPECT_EQ(archive.unreadable()[1].reason, "not a regular file");
+}
+
+// Rewrites the central directory's offset in the end record of a zip without a comment.
+void pointCentralDirectoryAt(const std::string& path, std::uint32_t offset) {
+    std::FILE* f = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    std::fseek(f, -22 + 16, SEEK_END);
+    const unsigned char bytes[4] = {static_cast<unsigned char>(offset), static_cast<unsigned char>(offset >> 8),
+                                    static_cast<unsigned char>(offset >> 16), static_cast<unsigned char>(offset >> 24)};
+    std::fwrite(bytes, 1, 4, f);
+    std::fclose(f);
+}
+
+TEST(ArchiveSources, OnlyASourceWithAFileOfSomeContentHoldsData) {
+    TempDir dir;
+    dir.write("good/quorvel.mp3", "MUSIC");
+    std::filesystem::create_directories(dir.path() / "empty");
+    dir.write("zero/quorvel.mp3", "");
+    dir.write("zero/textures/Loading.jpg", "");
+    // The end-of-directory record alone: a zip that lists no entries.
+    dir.write("no-entries.vfs", std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+    const std::string good = writeZip(dir, "good.vfs", {{"quorvel.mp3", "MUSIC"}, {"scene.lws", "LWSC 1"}});
+    const std::string shifted = writeZip(dir, "shifted.vfs", {{"quorvel.mp3", "MUSIC"}, {"scene.lws", "LWSC 1"}});
+    pointCentralDirectoryAt(shifted, 3);
+
+    struct Case {
+        std::string source;
+        bool holdsData;
+    } cases[] = {
+        {"good", true},          {"good.vfs", true},      {"empty", false},
+        {"zero", false},         {"no-entries.vfs", false}, {"shifted.vfs", false},
+    };
+    for (const Case& c : cases) {
+        Archive archive;
+        const std::string path = (dir.path() / c.source).string();
+        const bool holds = archive.mount(path.c_str()) == 0 && archive.holdsReadableFile();
+        EXPECT_EQ(holds, c.holdsData) << c.source;
+    }
 }
 
 }  // namespace
