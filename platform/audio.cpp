@@ -26,6 +26,7 @@ bool convertToOutput(std::vector<std::int16_t>& samples, int channels, int rate,
         out.samples = std::move(samples);
         return true;
     }
+    if (samples.size() * 2 > static_cast<std::size_t>(INT32_MAX)) return false;
     SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(channels), rate,
                                                  AUDIO_S16SYS, 2, outputRate);
     if (!stream) return false;
@@ -42,7 +43,9 @@ bool convertToOutput(std::vector<std::int16_t>& samples, int channels, int rate,
 
 class SdlAudio final : public Audio {
 public:
-    SdlAudio(const Clock& clock, AudioOutput output) : clock_(clock), output_(output) {}
+    SdlAudio(const Clock& clock, AudioOutput output, std::uint32_t longestPlayMs)
+        : clock_(clock), output_(output),
+          maxFrames_(static_cast<std::size_t>(std::uint64_t{longestPlayMs} * outputRate / 1000 + 1)) {}
     ~SdlAudio() override { free(); }
 
     bool init(int frequency) override {
@@ -82,7 +85,7 @@ public:
 
     AudioStream createStreamFromMemory(const std::uint8_t* data, std::size_t size) override {
         if (!initialised_) return 0;
-        Pcm decoded = decodeMp3(data, size);
+        Pcm decoded = decodeMp3(data, size, maxFrames_);
         if (decoded.samples.empty()) return 0;
         lockDevice();
         pcm_ = std::move(decoded);
@@ -154,6 +157,7 @@ private:
 
     const Clock& clock_;
     AudioOutput output_;
+    std::size_t maxFrames_;
     bool initialised_ = false;
     bool subsystemUp_ = false;
     bool dummyDriver_ = false;
@@ -192,9 +196,9 @@ struct MemorySource {
 
 }  // namespace
 
-Pcm decodeMp3(const std::uint8_t* data, std::size_t size) {
+Pcm decodeMp3(const std::uint8_t* data, std::size_t size, std::size_t maxFrames) {
     Pcm result;
-    if (!data || size == 0) return result;
+    if (!data || size == 0 || maxFrames == 0) return result;
     mpg123_handle* mh = mpg123_new(nullptr, nullptr);
     if (!mh) return result;
     mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0.0);
@@ -208,21 +212,30 @@ Pcm decodeMp3(const std::uint8_t* data, std::size_t size) {
     MemorySource source{data, size, 0};
     bool ok = mpg123_replace_reader_handle(mh, &MemorySource::read, &MemorySource::seek, nullptr) == MPG123_OK &&
               mpg123_open_handle(mh, &source) == MPG123_OK;
+    // Samples at the source's rate and channel count that make maxFrames at the output,
+    // with a little to spare for the resampler; known once the first format arrives.
+    std::size_t sourceLimit = SIZE_MAX;
     unsigned char chunk[16384];
-    while (ok) {
+    while (ok && samples.size() < sourceLimit) {
         std::size_t done = 0;
         int status = mpg123_read(mh, chunk, sizeof chunk, &done);
         if (done) samples.insert(samples.end(), reinterpret_cast<std::int16_t*>(chunk),
                                  reinterpret_cast<std::int16_t*>(chunk) + done / 2);
         if (status == MPG123_NEW_FORMAT) {
             mpg123_getformat(mh, &rate, &channels, &encoding);
+            if (rate > 0 && channels > 0 && maxFrames != SIZE_MAX) {
+                const long double frames = static_cast<long double>(maxFrames) * rate / outputRate + 1024;
+                sourceLimit = static_cast<std::size_t>(std::min<long double>(frames * channels, SIZE_MAX / 4));
+            }
         } else if (status != MPG123_OK) {
             break;  // MPG123_DONE at the end; anything else is an error, keep what was decoded
         }
     }
     mpg123_delete(mh);
     if (channels < 1 || channels > 2 || rate <= 0 || samples.empty()) return result;
+    if (samples.size() > sourceLimit) samples.resize(sourceLimit / static_cast<std::size_t>(channels) * channels);
     if (!convertToOutput(samples, channels, static_cast<int>(rate), result)) result.samples.clear();
+    if (result.frames() > maxFrames) result.samples.resize(maxFrames * 2);
     return result;
 }
 
@@ -236,6 +249,6 @@ std::uint32_t peakLevel(const Pcm& pcm, std::size_t frame) {
     return scale(peak[0]) | scale(peak[1]) << 16;
 }
 
-std::unique_ptr<Audio> createSdlAudio(const Clock& clock, AudioOutput output) {
-    return std::make_unique<SdlAudio>(clock, output);
+std::unique_ptr<Audio> createSdlAudio(const Clock& clock, AudioOutput output, std::uint32_t longestPlayMs) {
+    return std::make_unique<SdlAudio>(clock, output, longestPlayMs);
 }

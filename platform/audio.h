@@ -22,7 +22,8 @@ public:
     virtual ~Audio() = default;
     virtual bool init(int frequency) = 0;
     virtual bool start() = 0;
-    // Decodes the MP3 in the buffer; 0 when it holds no playable audio.
+    // Decodes the MP3 in the buffer, which the caller may free once this returns; 0 when it
+    // holds no playable audio.
     virtual AudioStream createStreamFromMemory(const std::uint8_t* data, std::size_t size) = 0;
     virtual bool play(AudioStream stream, bool restart) = 0;
     // 0 for an unknown stream, and once everything is freed.
@@ -38,9 +39,10 @@ struct Pcm {
     std::size_t frames() const { return samples.size() / 2; }
 };
 
-// Decodes a whole MP3 file held in memory to 16-bit stereo at 44100 Hz (gapless, so a
-// tagged file decodes to its exact length). Empty on failure.
-Pcm decodeMp3(const std::uint8_t* data, std::size_t size);
+// Decodes an MP3 file held in memory to 16-bit stereo at 44100 Hz (gapless, so a tagged
+// file decodes to its exact length), stopping after maxFrames output frames: a small file
+// at a low bit rate can hold hours. Empty on failure.
+Pcm decodeMp3(const std::uint8_t* data, std::size_t size, std::size_t maxFrames = SIZE_MAX);
 
 // The level word of the frames just before `frame` (a window of about 20 ms).
 std::uint32_t peakLevel(const Pcm& pcm, std::size_t frame);
@@ -50,7 +52,10 @@ enum class AudioOutput {
     Silent,  // never open a device: the headless modes
 };
 
-std::unique_ptr<Audio> createSdlAudio(const Clock& clock, AudioOutput output);
+// A stream is decoded as it is created, but never beyond longestPlayMs: nothing is ever
+// heard after that.
+std::unique_ptr<Audio> createSdlAudio(const Clock& clock, AudioOutput output,
+                                      std::uint32_t longestPlayMs = UINT32_MAX);
 
 // The player of the running program, and the soundtrack's stream, read by the effects.
 extern Audio* audio;

@@ -57,6 +57,14 @@ TEST(DecodeMp3, TaggedFileDecodesToItsExactLength) {
     EXPECT_NEAR(right(level), 32, 3);
 }
 
+TEST(DecodeMp3, StopsAtTheFramesAskedFor) {
+    std::vector<std::uint8_t> mp3 = encodeTestMp3(44100);
+    struct Case {
+        std::size_t maxFrames, frames;
+    } cases[] = {{4410, 4410}, {1, 1}, {44100, 44100}, {100000, 44100}, {0, 0}};
+    for (const Case& c : cases) EXPECT_EQ(decodeMp3(mp3.data(), mp3.size(), c.maxFrames).frames(), c.frames) << c.maxFrames;
+}
+
 TEST(DecodeMp3, GarbageGivesNothing) {
     std::vector<std::uint8_t> junk(5000, 0x5a);
     EXPECT_TRUE(decodeMp3(junk.data(), junk.size()).samples.empty());
@@ -90,6 +98,19 @@ TEST(SilentAudio, LevelFollowsTheMusicOnTheClock) {
     EXPECT_EQ(player->channelLevel(stream), 0u);
     player->free();  // releasing twice does nothing
     EXPECT_FALSE(player->play(stream, true));
+}
+
+TEST(SilentAudio, NothingPastTheLongestPlayIsDecoded) {
+    VirtualClock clock;
+    auto player = createSdlAudio(clock, AudioOutput::Silent, 250);
+    std::vector<std::uint8_t> mp3 = encodeTestMp3(44100);  // one second of tone
+    ASSERT_TRUE(player->init(44100));
+    AudioStream stream = player->createStreamFromMemory(mp3.data(), mp3.size());
+    ASSERT_TRUE(player->play(stream, true));
+    clock.set(200);
+    EXPECT_NEAR(left(player->channelLevel(stream)), 64, 4);
+    clock.set(400);  // the tone goes on in the file, but was never decoded
+    EXPECT_EQ(player->channelLevel(stream), 0u);
 }
 
 TEST(DeviceAudio, PlaysThroughTheDummyDriverOnTheClock) {
