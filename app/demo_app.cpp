@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -131,6 +132,32 @@ struct Loop {
     }
 };
 
+// Refuses, with a message, a data path that is missing, is neither a file nor a folder (a
+// FIFO would block the mount forever) or holds no file with anything in it.
+bool checkDataSource(const std::string& path) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+        !std::filesystem::is_directory(status)) {
+        showMessage("The data \"%s\" is neither a file nor a folder.\n", path.c_str());
+        return false;
+    }
+    Archive probe;
+    if (probe.mount(path.c_str()) != 0) {
+        showMessage("Cannot open the data archive \"%s\".\n", path.c_str());
+        return false;
+    }
+    if (!probe.holdsReadableFile()) {
+        showMessage("The data \"%s\" holds no file that can be read.\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+void reportDataMissing(const std::string& path) {
+    showMessage("The data \"%s\" holds none of the show's files.\n", path.c_str());
+}
+
 int playHeadless(const Options& options, FrameDriver::Services services, VirtualClock& clock) {
     Production* production = nullptr;
     auto build = services.buildShow;
@@ -168,6 +195,11 @@ int playHeadless(const Options& options, FrameDriver::Services services, Virtual
     const auto loadStart = std::chrono::steady_clock::now();
     driver.runFrame();  // builds the show at virtual time 0
     const double loadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - loadStart).count();
+    if (driver.dataMissing()) {
+        reportDataMissing(options.data);
+        return 1;
+    }
+    if (archive) reportUnreadableFiles(stderr, archive->unreadable());
     if (options.timedemo && production) {
         report = std::make_unique<TimedemoReport>(production->sceneTrack());
         std::printf("timedemo: loaded in %.2f s\n", loadSeconds);
@@ -226,13 +258,7 @@ int runQuorvel(int argc, const char* const* argv) {
 
     // The data must be there before the screen changes mode, or the message would hide
     // behind a full-screen window.
-    {
-        Archive probe;
-        if (probe.mount(options.data.c_str()) != 0) {
-            showMessage("Cannot open the data archive \"%s\".\n", options.data.c_str());
-            return 1;
-        }
-    }
+    if (!checkDataSource(options.data)) return 1;
 
     const ScreenMode mode = screenModeFor(settings.resolution);
     screenWidth = mode.width;
@@ -256,19 +282,20 @@ int runQuorvel(int argc, const char* const* argv) {
     WallClock wallClock;
     VirtualClock virtualClock;
     const Clock& clock = headless ? static_cast<const Clock&>(virtualClock) : wallClock;
-    std::unique_ptr<Audio> player = createSdlAudio(clock, headless ? AudioOutput::Silent : AudioOutput::Device);
+    // Nothing is heard after the audio is released, so no more is decoded.
+    std::unique_ptr<Audio> player = createSdlAudio(clock, headless ? AudioOutput::Silent : AudioOutput::Device,
+                                                   FrameDriver::audioEndMs);
     audio = player.get();
 
     FrameDriver::Services services;
     services.clock = &clock;
-    services.audio = player.get();
-    services.archive = &data;
     services.dataPath = options.data;
     services.buildShow = [] { return std::make_unique<Production>(); };
     services.swapBuffers = &swapBuffers;
     services.writeScreenshot = &writeScreenshot;
 
     int status = 0;
+    bool dataMissing = false;
     if (headless) {
         status = playHeadless(options, std::move(services), virtualClock);
     } else {
@@ -286,6 +313,10 @@ int runQuorvel(int argc, const char* const* argv) {
         if (timer) SDL_RemoveTimer(timer);
         driver.escape();
         driver.shutdown();
+        if (driver.dataMissing()) {
+            dataMissing = true;
+            status = 1;
+        }
     }
 
     audio = nullptr;
@@ -295,5 +326,7 @@ int runQuorvel(int argc, const char* const* argv) {
     arena.reset();  // frees its driver memory while the context still exists
     closeShowWindow();
     SDL_Quit();
+    // Told only now, so the box is not hidden behind the full-screen window.
+    if (dataMissing) reportDataMissing(options.data);
     return status;
 }

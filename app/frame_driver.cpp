@@ -3,6 +3,7 @@
 #include "platform/archive.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
+#include "platform/diagnostics.h"
 #include "timeline/show.h"
 
 FrameDriver::FrameDriver(Services services) : s_(std::move(services)) {}
@@ -18,7 +19,7 @@ void FrameDriver::runFrame() {
     } else {
         const std::uint32_t elapsed = now - startTime_;
         if (elapsed > audioEndMs) {
-            if (s_.audio) s_.audio->free();
+            if (audio) audio->free();
             audioActive_ = false;
         }
         if (elapsed > showEndMs) {
@@ -41,30 +42,43 @@ void FrameDriver::runFrame() {
 }
 
 void FrameDriver::startUp() {
-    Archive* data = s_.archive;
-    if (data) data->mount(s_.dataPath.c_str());
+    if (archive) archive->mount(s_.dataPath.c_str());
     if (s_.buildShow) root_ = s_.buildShow();
 
-    if (s_.audio) {
-        s_.audio->init(44100);
-        s_.audio->start();
-        audioActive_ = true;
+    // The soundtrack goes to the audio straight from the archive's copy, which is closed once
+    // decoded: the MP3 is held in memory once.
+    int music = -1;
+    const std::uint8_t* mp3 = nullptr;
+    const bool haveMusic = archive && archive->openWhole("quorvel.mp3", &music, &mp3) == 0;
+
+    if (archive && archive->filesRead() == 0) {
+        // Not one file of the show could be read: a black, silent show would tell the viewer
+        // nothing.
+        dataMissing_ = true;
+        archive->release();
+        escape();
+        return;
     }
 
-    int handle = -1;
-    if (data && data->open("quorvel.mp3", &handle) == 0) {
-        musicBuffer_.resize(static_cast<std::size_t>(data->size(handle)));
-        data->read(handle, static_cast<int>(musicBuffer_.size()), musicBuffer_.data());
-        data->close(handle);
+    if (audio) {
+        audio->init(44100);
+        audio->start();
+        audioActive_ = true;
     }
-    if (s_.audio) {
-        // A missing soundtrack gives no stream: the show plays silently on the clock.
-        musicStream = s_.audio->createStreamFromMemory(musicBuffer_.data(), musicBuffer_.size());
-        s_.audio->play(musicStream, true);
+    musicStream = 0;
+    if (!haveMusic) {
+        showMessage("The soundtrack \"quorvel.mp3\" cannot be read: the show plays without sound.\n");
+    } else if (audio) {
+        musicStream = audio->createStreamFromMemory(mp3, static_cast<std::size_t>(archive->size(music)));
+        if (musicStream == 0)
+            showMessage("The soundtrack \"quorvel.mp3\" cannot be decoded: the show plays without sound.\n");
+        else
+            audio->play(musicStream, true);
     }
-    if (data) {
-        data->unmount();
-        data->release();
+    if (archive) {
+        archive->close(music);
+        archive->unmount();
+        archive->release();
     }
     startTime_ = s_.clock->nowMs();
 }
@@ -82,6 +96,6 @@ void FrameDriver::escape() {
 }
 
 void FrameDriver::shutdown() {
-    if (audioActive_ && s_.audio) s_.audio->free();
+    if (audioActive_ && audio) audio->free();
     audioActive_ = false;
 }

@@ -2,15 +2,16 @@
 // The frame driver: builds the show on its first call, starts the music, then renders the
 // show at the time elapsed since the music started, releases the audio after 246000 ms
 // and ends the show after 253000 ms.
+//
+// It reaches the data and the sound through the same globals the loaders and the effects
+// read, `archive` and `audio` (either may be null: no data, no sound); tests point them at
+// their own.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
-class Archive;
-class Audio;
 class Clock;
 class Show;
 
@@ -22,8 +23,6 @@ public:
     // Everything the driver reaches outside itself; tests replace each part.
     struct Services {
         const Clock* clock = nullptr;
-        Audio* audio = nullptr;
-        Archive* archive = nullptr;
         std::string dataPath = "data.vfs";
         std::function<std::unique_ptr<Show>()> buildShow;
         std::function<void()> swapBuffers;
@@ -50,6 +49,9 @@ public:
     bool audioActive() const { return audioActive_; }
     Show* root() const { return root_.get(); }
     std::uint32_t startTime() const { return startTime_; }
+    // The data held none of the files the show asked for: the show was dropped at start-up
+    // and the window asked to close; the caller reports it.
+    bool dataMissing() const { return dataMissing_; }
     int screenshotCounter() const { return screenshotCounter_; }
 
 private:
@@ -64,5 +66,5 @@ private:
     bool audioActive_ = false;
     bool screenshotRequested_ = false;
     int screenshotCounter_ = 0;
-    std::vector<std::uint8_t> musicBuffer_;  // the whole MP3, kept for the life of the program
+    bool dataMissing_ = false;
 };

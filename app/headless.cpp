@@ -13,6 +13,11 @@ std::uint32_t nextVirtualTime(std::uint32_t now, std::uint32_t step, const std::
     return next;
 }
 
+void reportUnreadableFiles(std::FILE* out, const std::vector<Archive::Unreadable>& files) {
+    for (const Archive::Unreadable& f : files)
+        std::fprintf(out, "quorvel: cannot read %s (%s)\n", f.name.c_str(), f.reason.c_str());
+}
+
 TimedemoReport::TimedemoReport(const Sequence& track) : track_(track) {
     int start = 0;
     for (int i = 0; i < track.count(); ++i) {

@@ -1,6 +1,8 @@
 #pragma once
 // The headless modes: the timedemo report and the snapshot schedule on the virtual clock.
 
+#include "platform/archive.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -10,6 +12,9 @@ class Sequence;
 // The next time of the virtual clock: one step on, but never past a time that must be
 // rendered exactly (the times are sorted).
 std::uint32_t nextVirtualTime(std::uint32_t now, std::uint32_t step, const std::vector<int>& mustRender);
+
+// One line per file the show asked for and could not use, with the reason.
+void reportUnreadableFiles(std::FILE* out, const std::vector<Archive::Unreadable>& files);
 
 // Frame counts and frame rates per section of the scene track.
 class TimedemoReport {

@@ -3,6 +3,7 @@
 #include "platform/archive.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
+#include "platform/diagnostics.h"
 #include "tests/support/temp_dir.h"
 #include "timeline/show.h"
 
@@ -13,14 +14,16 @@
 
 namespace {
 
-// Records what the driver asks of the audio library.
+// Records what the driver asks of the audio library. A stream is made from anything but
+// an empty buffer or one that starts with "JUNK".
 class FakeAudio : public Audio {
 public:
     bool init(int) override { return log("init"); }
     bool start() override { return log("start"); }
     AudioStream createStreamFromMemory(const std::uint8_t* data, std::size_t size) override {
-        log("stream " + std::string(reinterpret_cast<const char*>(data), size));
-        return size ? 7 : 0;
+        const std::string bytes(reinterpret_cast<const char*>(data), size);
+        log("stream " + bytes);
+        return size && bytes.rfind("JUNK", 0) != 0 ? 7 : 0;
     }
     bool play(AudioStream s, bool) override { return log("play " + std::to_string(s)); }
     std::uint32_t channelLevel(AudioStream) override { return 0; }
@@ -34,10 +37,14 @@ public:
     int frees = 0;
 };
 
-// A show that remembers the times it was drawn at.
+// A show that remembers the times it was drawn at. Like the real one, it reads its files
+// from the archive while it is built.
 class RecordingShow : public Show {
 public:
-    explicit RecordingShow(std::vector<int>* times, bool* destroyed) : times_(times), destroyed_(destroyed) {}
+    explicit RecordingShow(std::vector<int>* times, bool* destroyed) : times_(times), destroyed_(destroyed) {
+        int handle = -1;
+        if (archive && archive->open("scene.lws", &handle) == 0) archive->close(handle);
+    }
     ~RecordingShow() override { *destroyed_ = true; }
     void render(int t) override { times_->push_back(t); }
 
@@ -50,11 +57,25 @@ class FrameDriverTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir.write("quorvel.mp3", "MUSIC");
+        dir.write("scene.lws", "LWSC 1");
+        archive = &data;
+        audio = &fakeAudio;
+        musicStream = 0;
+        setMessageSink([this](const std::string& text) { messages.push_back(text); });
+        driver = makeDriver(dir.path().string());
+        clock.set(500);
+    }
+    void TearDown() override {
+        setMessageSink({});
+        archive = nullptr;
+        audio = nullptr;
+        musicStream = 0;
+    }
+
+    std::unique_ptr<FrameDriver> makeDriver(const std::string& dataPath) {
         FrameDriver::Services s;
         s.clock = &clock;
-        s.audio = &fakeAudio;
-        s.archive = &data;
-        s.dataPath = dir.path().string();
+        s.dataPath = dataPath;
         s.buildShow = [this] {
             ++builds;
             clock.advance(3000);  // loading takes a while
@@ -63,8 +84,7 @@ protected:
         s.swapBuffers = [this] { ++swaps; };
         s.postClose = [this] { ++closes; };
         s.writeScreenshot = [this](int counter) { screenshots.push_back(counter); };
-        driver = std::make_unique<FrameDriver>(s);
-        clock.set(500);
+        return std::make_unique<FrameDriver>(s);
     }
 
     // The start-up frame, after which show time 0 is the clock's 3500.
@@ -84,6 +104,7 @@ protected:
     std::unique_ptr<FrameDriver> driver;
     std::vector<int> rendered;
     std::vector<int> screenshots;
+    std::vector<std::string> messages;
     bool destroyed = false;
     int builds = 0, swaps = 0, closes = 0;
 };
@@ -103,6 +124,8 @@ TEST_F(FrameDriverTest, FirstFrameBuildsTheShowStartsTheMusicAndDrawsNothing) {
     EXPECT_EQ(fakeAudio.calls, (std::vector<std::string>{"init", "start", "stream MUSIC", "play 7"}));
     EXPECT_EQ(musicStream, 7u);
     EXPECT_TRUE(driver->audioActive());
+    EXPECT_FALSE(driver->dataMissing());
+    EXPECT_TRUE(messages.empty());
     EXPECT_EQ(driver->startTime(), 3500u);  // taken after loading, when the music starts
     EXPECT_FALSE(data.isMounted());        // the archive is released after loading
     frameAt(0);
@@ -110,34 +133,37 @@ TEST_F(FrameDriverTest, FirstFrameBuildsTheShowStartsTheMusicAndDrawsNothing) {
     EXPECT_EQ(rendered, (std::vector<int>{0, 40}));
 }
 
-TEST_F(FrameDriverTest, AudioIsReleasedJustAfter246Seconds) {
+// One frame at each show time, in order, after the start-up frame.
+TEST_F(FrameDriverTest, TheAudioIsReleasedAndTheShowEndsJustAfterTheirMoments) {
+    struct Case {
+        std::uint32_t showTime;
+        bool drawn, audioActive, showDestroyed;
+        int frees, closes;
+    } cases[] = {
+        {246000, true, true, false, 0, 0},
+        {246001, true, false, false, 1, 0},
+        {246002, true, false, false, 2, 0},  // released on every frame; the library ignores repeats
+        {253000, true, false, false, 3, 0},
+        {253001, false, false, true, 4, 1},  // neither draws nor swaps
+        {253002, false, false, true, 5, 1},  // before the close is handled: still nothing
+    };
     startShow();
-    frameAt(246000);
-    EXPECT_EQ(fakeAudio.frees, 0);
-    EXPECT_TRUE(driver->audioActive());
-    frameAt(246001);
-    frameAt(246002);
-    EXPECT_EQ(fakeAudio.frees, 2);  // released on every frame after that; the second does nothing
-    EXPECT_FALSE(driver->audioActive());
-    EXPECT_EQ(rendered.back(), 246002);
+    for (const Case& c : cases) {
+        const int swapsBefore = swaps;
+        const std::size_t drawnBefore = rendered.size();
+        frameAt(c.showTime);
+        EXPECT_EQ(rendered.size() > drawnBefore, c.drawn) << c.showTime;
+        if (c.drawn) {
+            EXPECT_EQ(rendered.back(), static_cast<int>(c.showTime));
+        }
+        EXPECT_EQ(swaps - swapsBefore, c.drawn ? 1 : 0) << c.showTime;
+        EXPECT_EQ(driver->audioActive(), c.audioActive) << c.showTime;
+        EXPECT_EQ(destroyed, c.showDestroyed) << c.showTime;
+        EXPECT_EQ(fakeAudio.frees, c.frees) << c.showTime;
+        EXPECT_EQ(closes, c.closes) << c.showTime;
+    }
     driver->shutdown();
-    EXPECT_EQ(fakeAudio.frees, 2);
-}
-
-TEST_F(FrameDriverTest, ShowEndsJustAfter253Seconds) {
-    startShow();
-    frameAt(253000);
-    EXPECT_EQ(rendered.back(), 253000);
-    EXPECT_FALSE(destroyed);
-    const int swapsBefore = swaps;
-    frameAt(253001);
-    EXPECT_TRUE(destroyed);
-    EXPECT_EQ(closes, 1);
-    EXPECT_EQ(swaps, swapsBefore);  // the last call neither draws nor swaps
-    frameAt(253002);                // before the close is handled: still nothing
-    EXPECT_EQ(closes, 1);
-    EXPECT_EQ(swaps, swapsBefore);
-    EXPECT_EQ(rendered.back(), 253000);
+    EXPECT_EQ(fakeAudio.frees, 5);  // already released: window destruction adds nothing
 }
 
 TEST_F(FrameDriverTest, EscapeDuringLoadingEndsTheShowBeforeItEverDraws) {
@@ -169,22 +195,60 @@ TEST_F(FrameDriverTest, ScreenshotsAreNumberedOnePerFrameThatSeesTheRequest) {
     EXPECT_EQ(driver->screenshotCounter(), 2);
 }
 
-TEST_F(FrameDriverTest, MissingSoundtrackPlaysSilentlyOnTheClock) {
-    TempDir empty;
-    empty.write("other.txt", "x");
-    FrameDriver::Services s;
-    s.clock = &clock;
-    s.audio = &fakeAudio;
-    s.archive = &data;
-    s.dataPath = empty.path().string();
-    s.buildShow = [this] { return std::make_unique<RecordingShow>(&rendered, &destroyed); };
-    FrameDriver silent(s);
-    silent.setReady();
-    silent.runFrame();
-    EXPECT_EQ(musicStream, 0u);
-    clock.advance(5000);
-    silent.runFrame();
-    EXPECT_EQ(rendered, (std::vector<int>{5000}));
+TEST_F(FrameDriverTest, ASoundtrackThatCannotBePlayedIsToldAndTheShowRunsSilentlyOnTheClock) {
+    struct Case {
+        const char* name;
+        const char* soundtrack;  // null: no such file
+        AudioStream stream;
+        const char* message;     // null: none
+    } cases[] = {
+        {"playable", "MUSIC", 7, nullptr},
+        {"missing", nullptr, 0, "cannot be read"},
+        {"undecodable", "JUNK", 0, "cannot be decoded"},
+        {"empty", "", 0, "cannot be decoded"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir source;
+        source.write("scene.lws", "LWSC 1");
+        if (c.soundtrack) source.write("quorvel.mp3", c.soundtrack);
+        messages.clear();
+        rendered.clear();
+        clock.set(0);
+        auto silent = makeDriver(source.path().string());
+        silent->setReady();
+        silent->runFrame();
+        EXPECT_EQ(musicStream, c.stream);
+        EXPECT_FALSE(silent->dataMissing());
+        if (c.message) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_NE(messages[0].find("quorvel.mp3"), std::string::npos) << messages[0];
+            EXPECT_NE(messages[0].find(c.message), std::string::npos) << messages[0];
+        } else {
+            EXPECT_TRUE(messages.empty());
+        }
+        const std::uint32_t start = silent->startTime();
+        clock.set(start + 5000);
+        silent->runFrame();
+        EXPECT_EQ(rendered, (std::vector<int>{5000}));
+    }
+}
+
+// Data in which not one file of the show can be read ends the show at start-up instead of
+// playing it black and silent; the caller reports it.
+TEST_F(FrameDriverTest, DataWithNoneOfTheShowsFilesEndsTheShowAtStartUp) {
+    TempDir other;
+    other.write("readme.txt", "not the show");
+    other.write("quorvel.mp3", "");
+    driver = makeDriver(other.path().string());
+    startShow();
+    EXPECT_TRUE(driver->dataMissing());
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(fakeAudio.calls.empty());  // no music starts for a show that will not play
+    EXPECT_FALSE(data.isMounted());
+    frameAt(100);
+    EXPECT_TRUE(rendered.empty());
 }
 
 }  // namespace
