@@ -1,14 +1,39 @@
 #include "app/command_line.h"
 
+#include "app/headless.h"
+
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <charconv>
+#include <climits>
 #include <map>
 
 namespace {
 
 const std::map<std::string, int> resolutions = {
     {"640x480", 0}, {"800x600", 1}, {"1024x768", 2}, {"1280x960", 3}, {"1600x1200", 4}};
+
+// Milliseconds as plain decimal digits from `low` to `high`. CLI11 alone would read "0x10"
+// as 16 and "010" as 8, and its range checks print the limits of a double; the value is
+// handed on rewritten in plain decimal, so its own conversion reads it as meant.
+CLI::Validator milliseconds(int low, int high) {
+    const std::string range = std::to_string(low) + " to " + std::to_string(high);
+    return CLI::Validator(
+        [low, high, range](std::string& text) -> std::string {
+            int value = 0;
+            const char* end = text.data() + text.size();
+            const bool digits = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+                return c >= '0' && c <= '9';
+            });
+            const auto read = std::from_chars(text.data(), end, value);
+            if (!digits || read.ec != std::errc() || read.ptr != end || value < low || value > high)
+                return "\"" + text + "\" is not a number of milliseconds from " + range;
+            text = std::to_string(value);
+            return {};
+        },
+        "MS " + range);
+}
 
 }  // namespace
 
@@ -39,10 +64,15 @@ int parseCommandLine(int argc, const char* const* argv, Options& options) {
     auto* snapshot = app.add_option("--snapshot", options.snapshotTimes,
                                     "Write the frames at these show times (ms) as PNG files")
                          ->delimiter(',')
-                         ->check(CLI::NonNegativeNumber);
-    auto* out = app.add_option("--out", options.outDir, "Folder for --snapshot images");
+                         ->transform(milliseconds(0, INT_MAX));
+    auto* out = app.add_option("--out", options.outDir, "Folder for --snapshot images")
+                    ->check(CLI::Validator(
+                        [](const std::string& folder) {
+                            return folder.empty() ? std::string("the folder name is empty") : std::string();
+                        },
+                        "DIR"));
     app.add_option("--step", options.stepMs, "Virtual clock step per frame in ms")
-        ->check(CLI::Range(1, 60000))
+        ->transform(milliseconds(1, 60000))
         ->capture_default_str();
     snapshot->needs(out);
     out->needs(snapshot);
@@ -50,6 +80,10 @@ int parseCommandLine(int argc, const char* const* argv, Options& options) {
 
     try {
         app.parse(argc, argv);
+        // Found out now rather than at the first snapshot, after the show is built and played.
+        if (!options.outDir.empty())
+            if (const std::string why = prepareOutputFolder(options.outDir); !why.empty())
+                throw CLI::ValidationError("--out", "cannot put the snapshots in \"" + options.outDir + "\": " + why);
     } catch (const CLI::ParseError& e) {
         int status = app.exit(e);
         return status == 0 ? 0 : 2;

@@ -24,5 +24,7 @@ struct Options {
 };
 
 // Fills the options. Returns -1 when the program should go on, otherwise the exit status:
-// 0 after --help or --version, 2 after a usage error (the usage has been printed).
+// 0 after --help or --version, 2 after a usage error (the error has been printed). The
+// --out folder is made here when it is missing; one that cannot be made or written in is
+// a usage error.
 int parseCommandLine(int argc, const char* const* argv, Options& options);

@@ -3,7 +3,14 @@
 #include "app/frame_driver.h"
 #include "timeline/sequence.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
 
 std::uint32_t nextVirtualTime(std::uint32_t now, std::uint32_t step, const std::vector<int>& mustRender) {
     std::uint32_t next = now + step;
@@ -16,6 +23,22 @@ std::uint32_t nextVirtualTime(std::uint32_t now, std::uint32_t step, const std::
 void reportUnreadableFiles(std::FILE* out, const std::vector<Archive::Unreadable>& files) {
     for (const Archive::Unreadable& f : files)
         std::fprintf(out, "quorvel: cannot read %s (%s)\n", f.name.c_str(), f.reason.c_str());
+}
+
+std::string prepareOutputFolder(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::exists(folder, error) && !fs::is_directory(folder, error)) return "it is not a folder";
+    fs::create_directories(folder, error);
+    if (error) return "cannot create it: " + error.message();
+    // Permission bits do not tell the whole story (a read-only mount, a process running as
+    // root), so make a file and take it away again.
+    const fs::path probe = fs::path(folder) / (".quorvel-write-test-" + std::to_string(getpid()));
+    const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) return std::string("cannot write in it: ") + std::strerror(errno);
+    close(fd);
+    unlink(probe.c_str());
+    return {};
 }
 
 TimedemoReport::TimedemoReport(const Sequence& track) : track_(track) {

@@ -1,10 +1,12 @@
 #pragma once
-// The headless modes: the timedemo report and the snapshot schedule on the virtual clock.
+// The headless modes: the timedemo report, the snapshot schedule on the virtual clock and the
+// snapshot folder.
 
 #include "platform/archive.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 class Sequence;
@@ -15,6 +17,11 @@ std::uint32_t nextVirtualTime(std::uint32_t now, std::uint32_t step, const std::
 
 // One line per file the show asked for and could not use, with the reason.
 void reportUnreadableFiles(std::FILE* out, const std::vector<Archive::Unreadable>& files);
+
+// Makes the snapshot folder if it is missing and checks that files can be written in it,
+// so a bad folder is refused before the show is built and played. Returns why the folder
+// cannot be used, or an empty string.
+std::string prepareOutputFolder(const std::string& folder);
 
 // Frame counts and frame rates per section of the scene track.
 class TimedemoReport {

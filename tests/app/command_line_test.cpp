@@ -1,7 +1,13 @@
 #include "app/command_line.h"
 
+#include "tests/support/temp_dir.h"
+
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <filesystem>
+#include <regex>
+#include <string>
 #include <vector>
 
 namespace {
@@ -21,16 +27,18 @@ TEST(CommandLine, NoOptionsKeepTheLauncherPath) {
 }
 
 TEST(CommandLine, ReadsEveryOption) {
+    TempDir dir;
+    const std::string shots = (dir.path() / "shots").string();
     Options o;
     EXPECT_EQ(parse({"--no-launcher", "--windowed", "--resolution", "1280x960", "--data", "x/y.vfs",
-                     "--snapshot", "3000,0,3000,1500", "--out", "shots", "--step", "5"},
+                     "--snapshot", "3000,0,3000,1500", "--out", shots.c_str(), "--step", "5"},
                     o),
               -1);
     EXPECT_TRUE(o.noLauncher && o.windowed && o.headless());
     EXPECT_EQ(o.resolution, 3);
     EXPECT_EQ(o.data, "x/y.vfs");
     EXPECT_EQ(o.snapshotTimes, (std::vector<int>{0, 1500, 3000}));
-    EXPECT_EQ(o.outDir, "shots");
+    EXPECT_EQ(o.outDir, shots);
     EXPECT_EQ(o.stepMs, 5);
 }
 
@@ -67,6 +75,100 @@ TEST(CommandLine, UsageErrorsExitWithStatus2) {
     }
     Options o;
     EXPECT_EQ(parse({"--version"}, o), 0);
+}
+
+// Parses and returns what was printed on standard error.
+int parseCapturingErrors(std::vector<const char*> args, Options& options, std::string* errors) {
+    testing::internal::CaptureStderr();
+    const int status = parse(std::move(args), options);
+    *errors = testing::internal::GetCapturedStderr();
+    return status;
+}
+
+TEST(CommandLine, TimesArePlainDecimalMilliseconds) {
+    TempDir dir;
+    const std::string out = (dir.path() / "shots").string();
+    struct Case {
+        std::vector<const char*> args;
+        std::vector<int> times;
+        int step;
+    };
+    const Case cases[] = {
+        {{"--snapshot", "010,0,2147483647"}, {0, 10, INT_MAX}, 20},  // a leading zero is not octal
+        {{"--snapshot", "5", "--step", "010"}, {5}, 10},
+        {{"--snapshot", "7", "--step", "60000"}, {7}, 60000},
+        {{"--snapshot", "7", "--step", "1"}, {7}, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> args = c.args;
+        args.insert(args.end(), {"--out", out.c_str()});
+        Options o;
+        EXPECT_EQ(parse(args, o), -1) << c.args[1];
+        EXPECT_EQ(o.snapshotTimes, c.times) << c.args[1];
+        EXPECT_EQ(o.stepMs, c.step) << c.args[1];
+    }
+}
+
+TEST(CommandLine, ABadTimeIsNamedAsTyped) {
+    TempDir dir;
+    const std::string out = (dir.path() / "shots").string();
+    struct Case {
+        const char* option;
+        const char* value;
+        const char* named;  // the item the message must quote
+    } cases[] = {
+        {"--snapshot", "0x10", "0x10"},
+        {"--snapshot", "-5", "-5"},
+        {"--snapshot", "+5", "+5"},
+        {"--snapshot", "1e3", "1e3"},
+        {"--snapshot", "2.5", "2.5"},
+        {"--snapshot", "2147483648", "2147483648"},
+        {"--snapshot", "99999999999999999999999", "99999999999999999999999"},
+        {"--snapshot", "1000,12a,3000", "12a"},
+        {"--snapshot", " 5", " 5"},
+        {"--step", "0x10", "0x10"},
+        {"--step", "0", "0"},
+        {"--step", "60001", "60001"},
+        {"--step", "-1", "-1"},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> args = {c.option, c.value, "--out", out.c_str()};
+        if (std::string(c.option) != "--snapshot") args.insert(args.end(), {"--snapshot", "1"});
+        Options o;
+        std::string errors;
+        EXPECT_EQ(parseCapturingErrors(args, o, &errors), 2) << c.value;
+        EXPECT_NE(errors.find(std::string(c.option) + ": \"" + c.named + "\""), std::string::npos) << errors;
+        // The limits are said as the whole numbers they are, not as a double's range.
+        EXPECT_FALSE(std::regex_search(errors, std::regex("[0-9]{24}|e\\+"))) << errors;
+    }
+}
+
+TEST(CommandLine, TheSnapshotFolderIsCheckedBeforeTheShow) {
+    TempDir dir;
+    const std::string file = dir.write("file.txt", "x").string();
+    struct Case {
+        std::string out;
+        const char* why;
+    } cases[] = {
+        {"", "the folder name is empty"},
+        {file, "it is not a folder"},
+        {file + "/shots", "cannot create it"},
+        {"/proc/self", "cannot write in it"},  // a folder nobody may add files to, not even root
+    };
+    for (const Case& c : cases) {
+        Options o;
+        std::string errors;
+        EXPECT_EQ(parseCapturingErrors({"--snapshot", "1000", "--out", c.out.c_str()}, o, &errors), 2) << c.out;
+        EXPECT_NE(errors.find("--out: "), std::string::npos) << errors;
+        EXPECT_NE(errors.find(c.why), std::string::npos) << errors;
+    }
+
+    // A missing folder is made, and nothing is left in it.
+    const auto nested = dir.path() / "a" / "b";
+    Options o;
+    EXPECT_EQ(parse({"--snapshot", "1000", "--out", nested.c_str()}, o), -1);
+    EXPECT_TRUE(std::filesystem::is_directory(nested));
+    EXPECT_TRUE(std::filesystem::is_empty(nested));
 }
 
 }  // namespace
