@@ -49,9 +49,15 @@ Points readPoints(ByteSpan body, BoundingBox& bounds) {
     return points;
 }
 
+// Polygons name their surface with a signed 16-bit number whose absolute value is 1 to
+// 32768, so no later name could ever hold geometry. Names past that are read over and
+// dropped: a list of a million empty names (two bytes each in the file) would otherwise
+// cost a whole Surface apiece.
+constexpr std::size_t addressableSurfaces = 32768;
+
 std::vector<std::string> readSurfaceNames(ByteSpan body) {
     std::vector<std::string> names;
-    while (!body.atEnd()) names.push_back(body.lwString());
+    while (!body.atEnd() && names.size() < addressableSurfaces) names.push_back(body.lwString());
     return names;
 }
 
@@ -231,7 +237,9 @@ void Mesh::load(const char* path) {
         ByteSpan c(chunkHeader, sizeof chunkHeader);
         const std::uint32_t tag = c.tag();
         const std::uint32_t size = c.u32();
-        consumed += 8ull + size;
+        // IFF pads a chunk of odd size with one byte that its size does not count.
+        const std::uint32_t pad = size & 1u;
+        consumed += 8ull + size + pad;
         switch (tag) {
         case tagOf("PNTS"): {
             std::vector<std::uint8_t> body = readChunkBody(handle, size);
@@ -246,6 +254,7 @@ void Mesh::load(const char* path) {
         case tagOf("POLS"): {
             std::vector<std::uint8_t> body = readChunkBody(handle, size);
             state.particleFlag = readPolygons(ByteSpan(body.data(), body.size()), points, *this, names);
+            state.surfaceIndex.clear();  // the surfaces were made anew
             break;
         }
         case tagOf("SURF"): {
@@ -255,10 +264,13 @@ void Mesh::load(const char* path) {
         }
         default:
             // Past the end of the file the seek is refused and the next read ends the walk.
-            if (archive->seek(handle, static_cast<int>(std::min<std::uint32_t>(size, INT32_MAX)), 1) != 0)
+            if (archive->seek(handle, static_cast<int>(std::min<std::uint64_t>(std::uint64_t{size} + pad, INT32_MAX)), 1) != 0)
                 consumed = formSize;
-            break;
+            continue;
         }
+        // A body read to the end of the file leaves no pad byte to pass; the refused seek then
+        // leaves the position there and the next read ends the walk.
+        if (pad) archive->seek(handle, 1, 1);
     }
 
     if (state.particleFlag) convertToParticles(*this, points, state.particleSize);

@@ -136,16 +136,22 @@ SurfaceTextureSource surfaceTextureSource = requestFromCache;
 void readSurface(ByteSpan body, Mesh& mesh, SurfaceLoadState& state) {
     if (mesh.surfaces.empty()) return;
     const std::string name = body.lwString();
-    std::size_t target = 0;
-    for (std::size_t i = 0; i < mesh.surfaces.size(); ++i)
-        if (mesh.surfaces[i]->name == name) target = i;
+    if (state.surfaceIndex.empty()) {
+        state.surfaceIndex.reserve(mesh.surfaces.size());
+        for (std::size_t i = 0; i < mesh.surfaces.size(); ++i) state.surfaceIndex[mesh.surfaces[i]->name] = i;
+    }
+    const auto found = state.surfaceIndex.find(name);
+    const std::size_t target =
+        found != state.surfaceIndex.end() && found->second < mesh.surfaces.size() ? found->second : 0;
     Surface& surface = *mesh.surfaces[target];
 
     float opacity = 1.0f;
     ChunkLayers layers;
     while (!body.atEnd()) {
         const std::uint32_t tag = body.tag();
-        ByteSpan sub = body.take(body.u16());
+        const std::uint16_t size = body.u16();
+        ByteSpan sub = body.take(size);
+        body.skip(size & 1u);  // the pad byte after an odd-sized sub-chunk
         switch (tag) {
         case tagOf("COLR"):
             for (int c = 0; c < 3; ++c) surface.color[c] = sub.u8() * 0.003921569f;

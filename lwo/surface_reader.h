@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 class Mesh;
 class Surface;
@@ -38,6 +39,9 @@ struct SurfaceLoadState {
     TextureDesc request;
     int particleFlag = 0;     // the polygons held one-point polygons
     float particleSize = 0;   // the x size of the last colour layer's TSIZ of a particle object
+    // Surface name to index, the last of equal names winning; filled by the first SURF chunk
+    // that finds it empty. Whoever replaces the mesh's surfaces clears it.
+    std::unordered_map<std::string, std::size_t> surfaceIndex;
 };
 
 // Reads the body of one SURF chunk (after its tag and size) into the mesh's surface of that

@@ -251,6 +251,70 @@ TEST_F(ObjectFiles, TruncatedAndOddChunksStayInsideTheFile) {
     EXPECT_EQ(longMesh->surfaces[0]->base.triangleCount, 2);
 }
 
+// IFF pads a chunk of odd size with one byte its size does not count; the walk passes it,
+// and a pad missing at the very end of the file ends the walk without reading beyond.
+TEST_F(ObjectFiles, OddChunksAreFollowedByTheirPadByte) {
+    LwobBytes polys;
+    polygon(polys, {0, 1, 2}, 2);
+    const LwobBytes head = LwobBytes()
+                               .chunk("PNTS", pointsChunkBody({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}))
+                               .chunk("SRFS", namesBody({"A", "B"}));
+    // An unknown chunk of three bytes and its pad between the names and the polygons.
+    auto mesh = load(LwobBytes(head).tag("XTRA").u32(3).raw(std::string("abc\0", 4))
+                         .chunk("POLS", polys)
+                         .chunk("SURF", lwString("B").sub("VRFL", f32Body(0.5f))));
+    ASSERT_EQ(mesh->surfaceCount, 2);
+    EXPECT_EQ(mesh->surfaces[1]->base.triangleCount, 1);
+    EXPECT_FLOAT_EQ(mesh->surfaces[1]->reflectivity, 0.5f);
+
+    // An odd points chunk (a stray byte after the third point) and its pad.
+    LwobBytes oddPoints = pointsChunkBody({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}).u8(9);
+    auto padded = load(LwobBytes().chunk("PNTS", oddPoints).u8(0).chunk("SRFS", namesBody({"A", "B"})).chunk("POLS", polys));
+    ASSERT_EQ(padded->surfaceCount, 2);
+    EXPECT_EQ(padded->surfaces[1]->base.triangleCount, 1);
+
+    // The odd chunk ends the file and its pad is missing.
+    auto cut = load(LwobBytes(head).chunk("POLS", polys).tag("XTRA").u32(3).raw("abc"));
+    ASSERT_EQ(cut->surfaceCount, 2);
+    EXPECT_EQ(cut->surfaces[1]->base.triangleCount, 1);
+}
+
+// Names past what a polygon's surface number can reach (1 to 32768) are dropped; SURF chunks
+// find their surface by name however many there are, the last of equal names winning.
+TEST_F(ObjectFiles, ManySurfaceNamesAndChunks) {
+    constexpr int addressable = 32768;
+    constexpr int written = addressable + 5000;
+    auto nameOf = [](int i) { return "s" + std::to_string(i); };
+    LwobBytes names;
+    for (int i = 0; i < written; ++i) names.lwString(i == 20000 ? nameOf(7) : nameOf(i));  // 20000 repeats "s7"
+    LwobBytes polys;
+    polygon(polys, {0, 1, 2}, 1);
+    polygon(polys, {0, 1, 2}, -32768).u16(0);  // the largest surface number there is
+    LwobBytes chunks;
+    chunks.chunk("PNTS", pointsChunkBody({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}})).chunk("SRFS", names).chunk("POLS", polys);
+    // One SURF per surface from 1000 on, each with a reflectivity that tells them apart.
+    for (int i = 1000; i < addressable; ++i)
+        chunks.chunk("SURF", lwString(nameOf(i)).sub("VRFL", f32Body(float(i))));
+    chunks.chunk("SURF", lwString(nameOf(7)).sub("VRFL", f32Body(-7.0f)));
+    chunks.chunk("SURF", lwString("nobody").sub("VDIF", f32Body(0.25f)));
+    auto mesh = load(chunks);
+
+    ASSERT_EQ(mesh->surfaceCount, addressable);
+    ASSERT_EQ(mesh->surfaces.size(), std::size_t(addressable));
+    EXPECT_EQ(mesh->surfaces[addressable - 1]->name, nameOf(addressable - 1));
+    EXPECT_EQ(mesh->surfaces[0]->base.triangleCount, 1);
+    EXPECT_EQ(mesh->surfaces[addressable - 1]->base.triangleCount, 1);
+    struct Expected {
+        int surface;
+        float reflectivity;
+    };
+    for (Expected e : {Expected{1000, 1000}, Expected{1001, 1001}, Expected{19999, 19999}, Expected{20000, -7},
+                       Expected{20001, 20001}, Expected{addressable - 1, addressable - 1}, Expected{7, 0},
+                       Expected{999, 0}})
+        EXPECT_FLOAT_EQ(mesh->surfaces[std::size_t(e.surface)]->reflectivity, e.reflectivity) << e.surface;
+    EXPECT_FLOAT_EQ(mesh->surfaces[0]->diffuse[0], 0.25f);  // no such name: surface 0
+}
+
 TEST_F(ObjectFiles, SurfaceChunksWithoutPolygonsOrNamesChangeNothing) {
     LwobBytes surf = lwString("A");
     surf.sub("COLR", LwobBytes().u8(255).u8(0).u8(0).u8(0));

@@ -247,4 +247,19 @@ TEST_F(ObjectFiles, SubChunksNeverReadPastTheirChunk) {
     EXPECT_EQ(requests()[0].desc.fileName, "textures/unterminated");
 }
 
+// Sub-chunks of odd size are followed by a pad byte, as chunks are; one cut short by the end
+// of its chunk takes nothing from beyond it.
+TEST_F(ObjectFiles, OddSubChunksAreFollowedByTheirPadByte) {
+    LwobBytes body = surf();
+    body.tag("XTRA").u16(3).raw(std::string("abc\0", 4));
+    body.sub("VRFL", f32Body(0.5f));
+    auto mesh = load(objectWithSurface(body));
+    EXPECT_FLOAT_EQ(mesh->surfaces[0]->reflectivity, 0.5f);
+
+    LwobBytes last = surf().sub("VRFL", f32Body(0.25f));
+    last.tag("XTRA").u16(3).raw("abc");  // the chunk ends before the pad
+    auto cut = load(objectWithSurface(last));
+    EXPECT_FLOAT_EQ(cut->surfaces[0]->reflectivity, 0.25f);
+}
+
 }  // namespace
