@@ -19,6 +19,7 @@
 #include "platform/gl_caps.h"
 #include "platform/render_state.h"
 #include "platform/window.h"
+#include "texture/texture_cache.h"
 #include "app/production.h"
 
 #include <SDL2/SDL.h>
@@ -322,8 +323,11 @@ int runQuorvel(int argc, const char* const* argv) {
     audio = nullptr;
     player.reset();
     archive = nullptr;
+    // GL objects die before their context: the show and what it built went with the
+    // driver; then the textures every part shared, then the fast vertex memory.
+    textureCache.release();
     fastMemoryArena = nullptr;
-    arena.reset();  // frees its driver memory while the context still exists
+    arena.reset();
     closeShowWindow();
     SDL_Quit();
     // Told only now, so the box is not hidden behind the full-screen window.

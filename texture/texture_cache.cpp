@@ -2,9 +2,12 @@
 
 TextureCache textureCache;
 
-TextureCache::~TextureCache() {
+void TextureCache::release() {
     for (auto& texture : textures_) texture->release();
     for (auto& texture : uncached_) texture->release();
+    requests_.clear();
+    textures_.clear();
+    uncached_.clear();
 }
 
 Texture* TextureCache::get(const TextureDesc& desc, bool uncached) {

@@ -1,7 +1,7 @@
 #pragma once
 // The process-wide texture cache: every texture of the production is asked for here, and
 // equal requests get the same Texture, so a shared picture is decoded and uploaded once.
-// Textures live until the cache is destroyed; callers keep plain pointers and never free them.
+// Textures live until release(); callers keep plain pointers and never free them.
 
 #include "texture/texture.h"
 #include "texture/texture_desc.h"
@@ -12,8 +12,9 @@
 class TextureCache {
 public:
     TextureCache() = default;
-    // Releases (glDeleteTextures) every texture it built, cached and uncached.
-    ~TextureCache();
+    // Frees only memory: the cache is a global that outlives the GL context, so its GL
+    // objects must already be gone through release().
+    ~TextureCache() = default;
     TextureCache(const TextureCache&) = delete;
     TextureCache& operator=(const TextureCache&) = delete;
 
@@ -23,6 +24,11 @@ public:
     Texture* get(const TextureDesc& desc, bool uncached = false);
     // A default request for one picture file.
     Texture* get(const char* fileName, int fileKind = TextureDesc::ByExtension, bool uncached = false);
+
+    // Deletes the GL object of every texture it built, cached and uncached, and forgets them
+    // all (pointers handed out before dangle). Called while the context is still current,
+    // before the window closes; the cache can be filled again afterwards.
+    void release();
 
     int cachedCount() const { return static_cast<int>(textures_.size()); }
     int uncachedCount() const { return static_cast<int>(uncached_.size()); }

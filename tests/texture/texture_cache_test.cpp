@@ -140,14 +140,28 @@ TEST_F(TextureCacheTest, NormaliserRequestsOfAnotherSizeGetTheFirstOne) {
     EXPECT_EQ(edge, 64);
 }
 
-TEST_F(TextureCacheTest, DestroyingTheCacheDeletesEveryTextureItBuilt) {
-    GLuint names[2];
-    {
-        TextureCache local;
-        names[0] = local.get("textures/bloby.jpg")->glName;
-        names[1] = local.get("textures/bloby.jpg", 0, true)->glName;
-        ASSERT_TRUE(glIsTexture(names[0]) && glIsTexture(names[1]));
-    }
+TEST_F(TextureCacheTest, ReleaseDeletesEveryTextureItBuiltAndEmptiesTheCache) {
+    Texture* cached = cache.get("textures/bloby.jpg");
+    const GLuint names[2] = {cached->glName, cache.get("textures/bloby.jpg", 0, true)->glName};
+    ASSERT_TRUE(glIsTexture(names[0]) && glIsTexture(names[1]));
+    cache.release();
     EXPECT_FALSE(glIsTexture(names[0]));
     EXPECT_FALSE(glIsTexture(names[1]));
+    EXPECT_EQ(cache.cachedCount(), 0);
+    EXPECT_EQ(cache.uncachedCount(), 0);
+    // The request is built anew, not answered with the released texture.
+    EXPECT_NE(cache.get("textures/bloby.jpg")->glName, 0u);
+    EXPECT_EQ(cache.cachedCount(), 1);
+}
+
+// The global cache is destroyed at exit, after the context: its destructor must not call GL.
+TEST_F(TextureCacheTest, DestroyingTheCacheLeavesGlAlone) {
+    GLuint name = 0;
+    {
+        TextureCache local;
+        name = local.get("textures/bloby.jpg")->glName;
+        ASSERT_TRUE(glIsTexture(name));
+    }
+    EXPECT_TRUE(glIsTexture(name));
+    glDeleteTextures(1, &name);
 }
