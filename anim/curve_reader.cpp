@@ -24,14 +24,15 @@ struct KeyTail {
     double tens = 0, cont = 0, bias = 0;
 };
 
-KeyTail readKeyTail(int handle) {
-    KeyTail t;
+// False when the file ends before the tail's last token: the key is not in the file.
+bool readKeyTail(int handle, KeyTail& t) {
     archive->readInt(handle, &t.frame);
     archive->readInt(handle, &t.linear);
     archive->readDouble(handle, &t.tens);
     archive->readDouble(handle, &t.cont);
+    if (archive->atEnd(handle)) return false;
     archive->readDouble(handle, &t.bias);
-    return t;
+    return true;
 }
 
 void skipWord(int handle) {
@@ -45,29 +46,45 @@ int readCount(int handle) {
     return n;
 }
 
-void readEnvelopeKeys(int handle, int count, Envelope& envelope) {
+// A count larger than the keys written must not invent keys: the keys stop where the file
+// ends, or where a word stands in place of a key's first value. In a scene block that word
+// is the one that closes the block, and it has been read.
+enum class KeysEnd { Counted, FileEnd, ClosingWord };
+
+// The first value of a key; FileEnd or ClosingWord when there is no key to read.
+KeysEnd readFirstValue(int handle, float* value) {
+    if (archive->atEnd(handle)) return KeysEnd::FileEnd;
+    return archive->readFloat(handle, value) == 0 ? KeysEnd::Counted : KeysEnd::ClosingWord;
+}
+
+KeysEnd readEnvelopeKeys(int handle, int count, Envelope& envelope) {
     count = plausibleKeyCount(handle, count, envelopeKeyTokens);
     envelope.clear();
     envelope.reserveKeys(count);
     for (int i = 0; i < count; ++i) {
         float value = 0;
-        archive->readFloat(handle, &value);
-        KeyTail t = readKeyTail(handle);
+        if (KeysEnd end = readFirstValue(handle, &value); end != KeysEnd::Counted) return end;
+        KeyTail t;
+        if (!readKeyTail(handle, t)) return KeysEnd::FileEnd;
         envelope.addKey(value, t.tens, t.cont, t.bias, t.linear, t.frame);
     }
+    return KeysEnd::Counted;
 }
 
-void readMotionKeys(int handle, int count, Motion& motion) {
+KeysEnd readMotionKeys(int handle, int count, Motion& motion) {
     count = plausibleKeyCount(handle, count, motionKeyTokens);
     motion.clear();
     motion.reserveKeys(count);
     for (int i = 0; i < count; ++i) {
-        float values[motionChannelCount];
-        for (float& v : values) archive->readFloat(handle, &v);
+        float values[motionChannelCount] = {};
+        if (KeysEnd end = readFirstValue(handle, &values[0]); end != KeysEnd::Counted) return end;
+        for (int c = 1; c < motionChannelCount; ++c) archive->readFloat(handle, &values[c]);
         values[2] = -values[2];
-        KeyTail t = readKeyTail(handle);
+        KeyTail t;
+        if (!readKeyTail(handle, t)) return KeysEnd::FileEnd;
         motion.addKey(values, t.tens, t.cont, t.bias, t.linear, t.frame);
     }
+    return KeysEnd::Counted;
 }
 
 // Signature, two ignored integers, the key count: the header of both file forms.
@@ -84,8 +101,7 @@ void fillEnvelopeFromBlock(int handle, Envelope& envelope) {
     envelope.clear();
     if (!archive) return;
     readCount(handle);
-    readEnvelopeKeys(handle, readCount(handle), envelope);
-    skipWord(handle);
+    if (readEnvelopeKeys(handle, readCount(handle), envelope) != KeysEnd::ClosingWord) skipWord(handle);
     envelope.setEndBehavior(readCount(handle));
 }
 
@@ -128,8 +144,7 @@ void readMotionBlock(int handle, Motion& motion) {
     if (!archive) return;
     skipWord(handle);
     readCount(handle);
-    readMotionKeys(handle, readCount(handle), motion);
-    skipWord(handle);
+    if (readMotionKeys(handle, readCount(handle), motion) != KeysEnd::ClosingWord) skipWord(handle);
     motion.setEndBehavior(readCount(handle));
 }
 

@@ -3,7 +3,9 @@
 // envelope files (".env"), motion files (".mot"), and the envelope and motion blocks of
 // scene files. Every key ends with frame, linear flag, tension, continuity and bias; a
 // motion key's position z is negated as it is read (LightWave's z points the other way).
-// Keys are added in file order and trusted as they are.
+// Keys are added in file order and trusted as they are, but a key count larger than the
+// keys written adds no keys of its own: reading stops at the end of the file or at a word
+// where a key should begin (in a scene block, the word that closes the block).
 
 #include "anim/envelope.h"
 #include "anim/motion.h"

@@ -155,4 +155,69 @@ TEST_F(CurveFiles, ImplausibleKeyCountsAreBoundedByTheFile) {
     EXPECT_EQ(m.num_allocated_frames, 0);
 }
 
+// A key count larger than the keys written: the curve keeps the keys that are there and
+// gains no zero keys at frame 0, in every form. In a scene block the word that closes it
+// still closes it, so the end behaviour and what follows read as written.
+struct ShortCountCase {
+    const char* what;
+    const char* text;  // the count says one or more keys more than follow
+    bool motion;
+    bool block;
+    int keys;          // the keys really written
+    int lastFrame;
+    float lastValue;   // the envelope's value, or the motion's scale x
+    int endBehavior;
+};
+
+TEST_F(CurveFiles, KeyCountsBeyondTheKeysWrittenAddNoKeys) {
+    const ShortCountCase cases[] = {
+        {"envelope file, one too many", "LWEN 1 1 3\n0 0 0 0 0 0\n1 30 0 0 0 0\n", false, false, 2, 30, 1, 2},
+        {"envelope file, cut inside the last key", "LWEN 1 1 2\n0.5 0 0 0 0 0\n1 30 0 0\n", false, false, 1, 0, 0.5f, 2},
+        {"motion file, one too many", "LWMO 1 9 2\n0 0 0 0 0 0 1 1 1 0 0 0 0 0\n", true, false, 1, 0, 1, 2},
+        {"motion file, two too many",
+         "LWMO 1 9 4\n0 0 0 0 0 0 1 1 1 0 0 0 0 0\n0 0 0 0 0 0 2 2 2 20 0 0 0 0\n", true, false, 2, 20, 2, 2},
+        {"envelope block", "1 3\n0 0 0 0 0 0\n0.75 10 0 0 0 0\nEndBehavior 1\nNextWord\n", false, true, 2, 10, 0.75f, 1},
+        {"envelope block at the end of the file", "1 2\n0.75 10 0 0 0 0\n", false, true, 1, 10, 0.75f, 0},
+        {"motion block", "(unnamed) 9 5\n0 0 0 0 0 0 3 3 3 0 0 0 0 0\nEndBehavior 2\nNextWord\n", true, true, 1, 0, 3, 2},
+    };
+    for (const ShortCountCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = std::string("motions/short") + (c.motion ? ".mot" : ".env");
+        write(name, c.text);
+        std::unique_ptr<Envelope> e;
+        std::unique_ptr<Motion> m;
+        int handle = -1;
+        if (c.block) {
+            handle = open(name);
+            if (c.motion) {
+                m = std::make_unique<Motion>();
+                readMotionBlock(handle, *m);
+            } else {
+                e = readEnvelopeBlock(handle);
+            }
+        } else if (c.motion) {
+            m = readMotionFile(name.c_str());
+        } else {
+            e = readEnvelopeFile(name.c_str());
+        }
+        const int numkeys = m ? m->numkeys : e->numkeys;
+        ASSERT_EQ(numkeys, c.keys);
+        EXPECT_EQ(m ? m->steps : e->steps, c.lastFrame);
+        EXPECT_EQ(m ? m->end_behavior : e->end_behavior, c.endBehavior);
+        if (m) {
+            EXPECT_FLOAT_EQ(m->keys[std::size_t(numkeys - 1)].values[6], c.lastValue);
+            m->evaluate(c.lastFrame);  // a scale never collapses to a made-up zero key
+            EXPECT_FLOAT_EQ(m->values[6], c.lastValue);
+        } else {
+            EXPECT_FLOAT_EQ(e->keys[std::size_t(numkeys - 1)].value, c.lastValue);
+        }
+        if (c.block && std::string(c.text).find("NextWord") != std::string::npos) {
+            char word[28];
+            archive->readWord(handle, word, sizeof word);
+            EXPECT_STREQ(word, "NextWord");
+        }
+        if (handle >= 0) archive->close(handle);
+    }
+}
+
 }  // namespace
