@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -92,6 +93,105 @@ TEST(EnvelopeEvaluate, MatchesTheHermiteScheme) {
         Envelope e = makeEnvelope(*c.keys, c.endBehavior);
         e.evaluate(c.t);
         EXPECT_NEAR(e.value, c.expected, 1e-6) << c.what << " at t = " << c.t;
+    }
+}
+
+// An independent Kochanek–Bartels evaluator in the textbook's notation, for the cases below.
+// For key i with neighbours P(i−1), P(i+1):
+//   outgoing (source) tangent   TS = (1−t)(1+c)(1+b)/2·(P(i) − P(i−1)) + (1−t)(1−c)(1−b)/2·(P(i+1) − P(i))
+//   incoming (destination)      TD = (1−t)(1−c)(1+b)/2·(P(i) − P(i−1)) + (1−t)(1+c)(1−b)/2·(P(i+1) − P(i))
+// each scaled to the segment's frames by 2·N(i)/(N(i−1) + N(i)) (outgoing, N the frames of a
+// segment) or 2·N(i)/(N(i) + N(i+1)) (incoming at the segment's end). At a key on frame 0
+// (outgoing) and at the last key (incoming) both differences are the segment's own chord.
+// The segment is the standard cubic Hermite p(u) = h00·P0 + h10·TS0 + h01·P1 + h11·TD1.
+struct TcbKey {
+    int frame;
+    double value, tens = 0, cont = 0, bias = 0;
+};
+
+double textbookKochanekBartels(const std::vector<TcbKey>& k, double time) {
+    const int last = static_cast<int>(k.size()) - 1;
+    int i = 0;
+    while (i + 1 < last && time > k[static_cast<std::size_t>(i + 1)].frame) ++i;
+    const TcbKey& p0 = k[static_cast<std::size_t>(i)];
+    const TcbKey& p1 = k[static_cast<std::size_t>(i + 1)];
+    const TcbKey& before = k[static_cast<std::size_t>(std::max(i - 1, 0))];
+    const TcbKey& after = k[static_cast<std::size_t>(std::min(i + 2, last))];
+    const double chord = p1.value - p0.value;
+    const double frames = p1.frame - p0.frame;
+
+    const double in0 = p0.frame == 0 ? chord : p0.value - before.value;  // arriving at p0
+    const double out0 = chord;                                           // leaving p0
+    const double ts = (1 - p0.tens) * (1 + p0.cont) * (1 + p0.bias) / 2 * in0 +
+                      (1 - p0.tens) * (1 - p0.cont) * (1 - p0.bias) / 2 * out0;
+    const double ts0 = p0.frame == 0 ? ts : ts * 2 * frames / (p1.frame - before.frame);
+
+    const double in1 = chord;                                                 // arriving at p1
+    const double out1 = i + 1 == last ? chord : after.value - p1.value;       // leaving p1
+    const double td = (1 - p1.tens) * (1 - p1.cont) * (1 + p1.bias) / 2 * in1 +
+                      (1 - p1.tens) * (1 + p1.cont) * (1 - p1.bias) / 2 * out1;
+    const double td1 = i + 1 == last ? td : td * 2 * frames / (after.frame - p0.frame);
+
+    const double u = (time - p0.frame) / frames;
+    const double h00 = 2 * u * u * u - 3 * u * u + 1, h10 = u * u * u - 2 * u * u + u;
+    const double h01 = -2 * u * u * u + 3 * u * u, h11 = u * u * u - u * u;
+    return h00 * p0.value + h10 * ts0 + h01 * p1.value + h11 * td1;
+}
+
+// The evaluator reproduces the values derived by hand above, so it can stand as the reference.
+TEST(EnvelopeEvaluate, TextbookReferenceMatchesTheHandDerivations) {
+    EXPECT_NEAR(textbookKochanekBartels({{0, 0}, {10, 1}, {30, 0}}, 15), 57.0 / 64.0, 1e-12);
+    EXPECT_NEAR(textbookKochanekBartels({{0, 0, 0.5}, {30, 1, 0.5}}, 10), 8.0 / 27.0, 1e-12);
+    EXPECT_NEAR(textbookKochanekBartels({{0, 0}, {10, 1, 0, 0, 0.5}, {30, 0}}, 5), 7.0 / 12.0, 1e-12);
+    EXPECT_NEAR(textbookKochanekBartels({{0, 0}, {10, 1, 0, 0.5, 0}, {30, 0}}, 20), 17.0 / 24.0, 1e-12);
+    EXPECT_NEAR(textbookKochanekBartels({{0, 0}, {10, 1}, {30, 0}}, 25), 0.296875, 1e-12);
+}
+
+// Tension, continuity and bias on one key at a time, on both of its sides: the segment that
+// ends at the key uses its incoming tangent, the segment that starts there its outgoing one.
+// Keys 1 and 2 take the general form with their neighbours; key 0 (frame 0) and key 3 (the
+// last frame) take the averaged form. Unequal steps between the values and unequal segment
+// lengths keep every term of both tangents visible in the result.
+struct TcbCase {
+    const char* what;
+    int key;
+    double tens, cont, bias;
+};
+
+const TcbCase tcbCases[] = {
+    {"plain", 0, 0, 0, 0},
+    {"tension on key 1", 1, 0.4, 0, 0},
+    {"negative tension on key 1", 1, -0.6, 0, 0},
+    {"continuity on key 1", 1, 0, 0.5, 0},
+    {"negative continuity on key 1", 1, 0, -0.7, 0},
+    {"bias on key 1", 1, 0, 0, 0.6},
+    {"negative bias on key 1", 1, 0, 0, -0.4},
+    {"all three on key 1", 1, 0.2, -0.3, 0.5},
+    {"tension on key 2", 2, 0.4, 0, 0},
+    {"continuity on key 2", 2, 0, 0.5, 0},
+    {"negative continuity on key 2", 2, 0, -0.7, 0},
+    {"bias on key 2", 2, 0, 0, 0.6},
+    {"negative bias on key 2", 2, 0, 0, -0.4},
+    {"all three on key 2", 2, -0.3, 0.6, -0.2},
+    {"continuity and bias on key 0 (frame 0)", 0, 0.1, 0.5, -0.6},
+    {"continuity and bias on key 3 (last frame)", 3, -0.2, 0.4, 0.7},
+};
+
+TEST(EnvelopeEvaluate, TensionContinuityAndBiasShapeBothTangentsOfAKey) {
+    for (const TcbCase& c : tcbCases) {
+        std::vector<TcbKey> reference = {{0, 0}, {10, 1}, {25, 3}, {40, 2}};
+        TcbKey& changed = reference[static_cast<std::size_t>(c.key)];
+        changed.tens = c.tens;
+        changed.cont = c.cont;
+        changed.bias = c.bias;
+        Envelope e;
+        e.reserveKeys(4);
+        for (const TcbKey& k : reference) e.addKey(static_cast<float>(k.value), k.tens, k.cont, k.bias, 0, k.frame);
+        e.setEndBehavior(1);
+        for (double t : {3.0, 7.0, 14.0, 21.0, 29.0, 36.0}) {
+            e.evaluate(t);
+            EXPECT_NEAR(e.value, textbookKochanekBartels(reference, t), 2e-6) << c.what << " at t = " << t;
+        }
     }
 }
 
