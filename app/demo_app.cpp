@@ -208,7 +208,7 @@ int playHeadless(const Options& options, FrameDriver::Services services, Virtual
 
     frameStart = std::chrono::steady_clock::now();
     SDL_Event e;
-    while (!closing) {
+    while (!closing && !interruption()) {
         while (SDL_PollEvent(&e))
             if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE)) driver.escape();
         if (closing) break;
@@ -217,6 +217,7 @@ int playHeadless(const Options& options, FrameDriver::Services services, Virtual
     }
     driver.escape();
     driver.shutdown();
+    if (int signal = interruption()) return reportInterruption(stderr, signal, clock.nowMs());
     if (report) report->print(stdout, &Production::sceneSectionName);
     for (std::size_t i = nextShot; i < options.snapshotTimes.size(); ++i) {
         std::fprintf(stderr, "quorvel: no frame at %d ms: the show ends at %u ms\n", options.snapshotTimes[i],
@@ -251,6 +252,7 @@ int runQuorvel(int argc, const char* const* argv) {
         // No display and nobody to close a box: render offscreen, report on standard error.
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setMessagesToConsole(true);
+        catchInterruptions();
         if (!options.outDir.empty()) {
             std::error_code ignored;
             std::filesystem::create_directories(options.outDir, ignored);

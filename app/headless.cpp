@@ -3,14 +3,28 @@
 #include "app/frame_driver.h"
 #include "timeline/sequence.h"
 
+#include <SDL2/SDL_hints.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
+
+namespace {
+
+// Written by the signal handler, read by the frame loop.
+std::atomic<int> interruptingSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler may only touch a lock-free flag");
+
+void recordInterruption(int number) { interruptingSignal.store(number, std::memory_order_relaxed); }
+
+}  // namespace
 
 std::uint32_t nextVirtualTime(std::uint32_t now, std::uint32_t step, const std::vector<int>& mustRender) {
     std::uint32_t next = now + step;
@@ -39,6 +53,29 @@ std::string prepareOutputFolder(const std::string& folder) {
     close(fd);
     unlink(probe.c_str());
     return {};
+}
+
+void catchInterruptions() {
+    // Otherwise SDL, once started, would turn the signals into a quit event, which the loop
+    // takes for Esc: the run would end as if it were complete.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    struct sigaction action {};
+    action.sa_handler = &recordInterruption;
+    sigemptyset(&action.sa_mask);
+    // Reads of the data and writes of the pictures go on undisturbed; the second signal
+    // finds the default action and ends a run that is stuck.
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+int interruption() { return interruptingSignal.load(std::memory_order_relaxed); }
+
+int reportInterruption(std::FILE* out, int number, std::uint32_t nextFrame) {
+    const char* name = number == SIGINT ? "SIGINT" : number == SIGTERM ? "SIGTERM" : "a signal";
+    std::fprintf(out, "quorvel: interrupted by %s before the frame at %u ms; the run is incomplete\n", name,
+                 nextFrame);
+    return 128 + number;
 }
 
 TimedemoReport::TimedemoReport(const Sequence& track) : track_(track) {

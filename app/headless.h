@@ -1,6 +1,6 @@
 #pragma once
-// The headless modes: the timedemo report, the snapshot schedule on the virtual clock and the
-// snapshot folder.
+// The headless modes: the timedemo report, the snapshot schedule on the virtual clock, the
+// snapshot folder and interruption by a signal.
 
 #include "platform/archive.h"
 
@@ -22,6 +22,17 @@ void reportUnreadableFiles(std::FILE* out, const std::vector<Archive::Unreadable
 // so a bad folder is refused before the show is built and played. Returns why the folder
 // cannot be used, or an empty string.
 std::string prepareOutputFolder(const std::string& folder);
+
+// SIGINT and SIGTERM stop a headless run between two frames instead of killing it, so no
+// picture is left half written and the outcome is said. The handler only records the
+// signal; SDL is told to leave both signals alone. A second signal kills as usual.
+void catchInterruptions();
+// The signal that interrupted the run, or 0.
+int interruption();
+// Says on `out` that signal `number` cut the run short before the frame at show time
+// `nextFrame`, and returns the exit status a shell gives a program the signal ended:
+// 128 + its number.
+int reportInterruption(std::FILE* out, int number, std::uint32_t nextFrame);
 
 // Frame counts and frame rates per section of the scene track.
 class TimedemoReport {

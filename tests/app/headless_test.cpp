@@ -5,11 +5,18 @@
 #include "timeline/pause.h"
 #include "timeline/sequence.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <array>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +24,9 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
+
+extern char** environ;
 
 namespace {
 
@@ -88,6 +98,148 @@ protected:
     std::filesystem::path program, archivePath;
     std::vector<std::uint8_t> mp3;
 };
+
+// The program started in the background with its output going to files, so a test can
+// signal it while it runs.
+class Background {
+public:
+    Background(const std::filesystem::path& program, const std::vector<std::string>& args,
+               const std::filesystem::path& folder)
+        : out_(folder / "background-out.txt"), err_(folder / "background-err.txt") {
+        std::vector<std::string> all = {program.string()};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&files, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (posix_spawn(&pid_, argv[0], &files, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&files);
+    }
+    ~Background() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    pid_t pid() const { return pid_; }
+
+    // True once the process catches `signal` rather than dying of it, read from its status in
+    // /proc; false if it ended or the bound passed first.
+    bool waitUntilCatching(int signal) const {
+        return waitFor([&] {
+            std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+            for (std::string line; std::getline(status, line);)
+                if (line.rfind("SigCgt:", 0) == 0)
+                    return ((std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1) != 0;
+            return false;
+        });
+    }
+
+    // True once the process has ended; `status` is then its exit status, or -1 when a signal
+    // killed it.
+    bool ended(int* status) {
+        int raw = 0;
+        if (pid_ <= 0 || waitpid(pid_, &raw, WNOHANG) != pid_) return false;
+        pid_ = -1;
+        *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        return true;
+    }
+
+    // The exit status, or -1 when it did not exit on its own within the bound.
+    int waitForExit() {
+        int status = -1;
+        return waitFor([&] { return ended(&status); }) ? status : -1;
+    }
+
+    std::string output() const { return read(out_); }
+    std::string errors() const { return read(err_); }
+
+    // Polls a condition until it holds, for at most two minutes: a bound for a loaded machine,
+    // not an expected duration.
+    template <class Condition>
+    static bool waitFor(Condition condition) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > limit) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+private:
+    static std::string read(const std::filesystem::path& path) {
+        std::ifstream in(path);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    std::filesystem::path out_, err_;
+    pid_t pid_ = -1;
+};
+
+struct Interruption {
+    int signal;
+    int status;
+    const char* name;
+};
+const Interruption interruptions[] = {{SIGINT, 130, "SIGINT"}, {SIGTERM, 143, "SIGTERM"}};
+
+TEST_F(EndToEnd, AnInterruptedTimedemoSaysSoAndReportsNoResult) {
+    for (const Interruption& i : interruptions) {
+        // A step of 1 ms makes 253000 frames: the run is far from its end when the signal comes,
+        // whether that is still during loading or already while rendering.
+        Background run(program, {"--timedemo", "--step", "1", "--data", archivePath.string()}, dir.path());
+        ASSERT_GT(run.pid(), 0);
+        ASSERT_TRUE(run.waitUntilCatching(i.signal)) << i.name << run.errors();
+        kill(run.pid(), i.signal);
+        EXPECT_EQ(run.waitForExit(), i.status) << i.name << run.errors();
+        EXPECT_NE(run.errors().find(std::string("interrupted by ") + i.name), std::string::npos) << run.errors();
+        EXPECT_EQ(run.output().find("timedemo: "), run.output().find("timedemo: loaded"))
+            << "a partial report: " << run.output();
+        EXPECT_EQ(run.output().find("section "), std::string::npos) << run.output();
+    }
+}
+
+TEST_F(EndToEnd, AnInterruptedSnapshotRunSaysSoAndWritesNoMore) {
+    for (const Interruption& i : interruptions) {
+        const auto shots = dir.path() / (std::string("shots-") + i.name);
+        std::filesystem::create_directories(shots);
+        // The picture at 1000 ms goes into a FIFO nobody reads yet: the program cannot get past
+        // it, so the signal finds it mid-show however fast the machine is.
+        const auto blocking = shots / "shot-1000.png";
+        ASSERT_EQ(mkfifo(blocking.c_str(), 0644), 0);
+        Background run(program,
+                       {"--snapshot", "0,1000,2000", "--step", "100", "--data", archivePath.string(), "--out",
+                        shots.string()},
+                       dir.path());
+        ASSERT_GT(run.pid(), 0);
+        ASSERT_TRUE(Background::waitFor([&] { return std::filesystem::exists(shots / "shot-0.png"); }))
+            << run.errors();
+        ASSERT_TRUE(run.waitUntilCatching(i.signal)) << run.errors();
+        kill(run.pid(), i.signal);
+
+        // Now let the program through the FIFO, if it got there, and drain what it writes.
+        const int reader = open(blocking.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        int status = -1;
+        ASSERT_TRUE(Background::waitFor([&] {
+            char sink[4096];
+            while (::read(reader, sink, sizeof sink) > 0) {
+            }
+            return run.ended(&status);
+        }));
+        close(reader);
+        EXPECT_EQ(status, i.status) << i.name << run.errors();
+        EXPECT_NE(run.errors().find(std::string("interrupted by ") + i.name), std::string::npos) << run.errors();
+        EXPECT_EQ(run.errors().find("no frame at"), std::string::npos) << run.errors();
+        EXPECT_FALSE(std::filesystem::exists(shots / "shot-2000.png"));
+    }
+}
 
 TEST_F(EndToEnd, TimedemoPlaysTheWholeShowOnTheVirtualClock) {
     std::string out;
