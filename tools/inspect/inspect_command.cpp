@@ -55,3 +55,7 @@ std::string reportAsText(const InspectReport& report) {
     appendText(report, 0, out);
     return out;
 }
+
+std::string reportAsJson(const InspectReport& report) {
+    return report.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}

@@ -34,3 +34,6 @@ struct InspectCommandRegistration {
 
 // The readable form of a report: "key: value" lines, nested objects and arrays indented.
 std::string reportAsText(const InspectReport& report);
+// The report as one indented JSON object. Names come from archives and object files as raw
+// bytes; any that are not UTF-8 are written with U+FFFD in place of the bad bytes.
+std::string reportAsJson(const InspectReport& report);

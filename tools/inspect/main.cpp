@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     const bool ok = command->run(request, report);
     archive = nullptr;
 
-    const std::string text = json ? report.dump(2) + "\n" : reportAsText(report);
+    const std::string text = json ? reportAsJson(report) + "\n" : reportAsText(report);
     std::fputs(text.c_str(), ok ? stdout : stderr);
     return ok ? 0 : 1;
 }

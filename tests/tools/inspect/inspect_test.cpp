@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -32,6 +35,89 @@ TEST(Inspect, ListsTheArchiveOptionallyByPrefix) {
     EXPECT_EQ(run("ls", "")["files"], (InspectReport{"scenes/s.lws", "textures/a.jpg", "textures/b.png"}));
     EXPECT_EQ(run("ls", "textures/")["files"], (InspectReport{"textures/a.jpg", "textures/b.png"}));
     EXPECT_TRUE(run("ls", "nothing/")["files"].empty());
+}
+
+// A zip of stored entries, written by hand so a test can damage one entry's local header.
+class StoredZip {
+public:
+    void add(const std::string& name, const std::string& data) { entries_.push_back({name, data}); }
+    // The bytes, with the local header signature of the entry named `damaged` overwritten.
+    std::string bytes(const std::string& damaged) const {
+        std::string out, directory;
+        for (const Entry& e : entries_) {
+            const std::uint32_t offset = static_cast<std::uint32_t>(out.size());
+            const std::uint32_t crc = crc32(e.data), size = static_cast<std::uint32_t>(e.data.size());
+            const auto nameSize = static_cast<std::uint16_t>(e.name.size());
+            out += e.name == damaged ? std::string("XXXX") : le32(0x04034b50);
+            out += le16(20) + le16(0) + le16(0) + le16(0) + le16(0x21) + le32(crc) + le32(size) + le32(size) +
+                   le16(nameSize) + le16(0) + e.name + e.data;
+            directory += le32(0x02014b50) + le16(20) + le16(20) + le16(0) + le16(0) + le16(0) + le16(0x21) +
+                         le32(crc) + le32(size) + le32(size) + le16(nameSize) + le16(0) + le16(0) + le16(0) +
+                         le16(0) + le32(0) + le32(offset) + e.name;
+        }
+        const auto count = static_cast<std::uint16_t>(entries_.size());
+        const auto directoryAt = static_cast<std::uint32_t>(out.size());
+        out += directory;
+        out += le32(0x06054b50) + le16(0) + le16(0) + le16(count) + le16(count) +
+               le32(static_cast<std::uint32_t>(directory.size())) + le32(directoryAt) + le16(0);
+        return out;
+    }
+
+private:
+    struct Entry {
+        std::string name, data;
+    };
+    static std::string le16(std::uint16_t v) { return {char(v & 0xff), char(v >> 8)}; }
+    static std::string le32(std::uint32_t v) { return le16(std::uint16_t(v & 0xffff)) + le16(std::uint16_t(v >> 16)); }
+    static std::uint32_t crc32(const std::string& data) {
+        std::uint32_t crc = 0xffffffffu;
+        for (unsigned char c : data) {
+            crc ^= c;
+            for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    }
+    std::vector<Entry> entries_;
+};
+
+// One damaged entry of a zip hides nothing else: the rest is listed, the damaged entry is
+// named, and the command fails when the damage lies within what was asked for.
+TEST(Inspect, ListsAroundADamagedZipEntryAndNamesIt) {
+    struct Case {
+        const char* damaged;
+        const char* prefix;
+        std::vector<std::string> files;
+        std::vector<std::string> unlisted;
+    };
+    const Case cases[] = {
+        {"objects/b.lwo", "", {"a.txt", "objects/c.lwo", "textures/d.jpg"}, {"objects/b.lwo"}},
+        {"a.txt", "", {"objects/b.lwo", "objects/c.lwo", "textures/d.jpg"}, {"a.txt"}},
+        {"objects/b.lwo", "objects/", {"objects/c.lwo"}, {"objects/b.lwo"}},
+        {"objects/b.lwo", "textures/", {"textures/d.jpg"}, {}},
+    };
+    StoredZip zip;
+    for (const char* name : {"a.txt", "objects/b.lwo", "objects/c.lwo", "textures/d.jpg"}) zip.add(name, "bytes of " + std::string(name));
+    TempDir dir;
+    const std::filesystem::path path = dir.path() / "data.vfs";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.damaged) + " listing \"" + c.prefix + "\"");
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << zip.bytes(c.damaged);
+        Archive zipped;
+        ASSERT_EQ(zipped.mount(path.c_str()), 0);
+        Archive* previous = archive;
+        archive = &zipped;
+        bool ok = false;
+        const InspectReport report = run("ls", c.prefix, 512, &ok);
+        archive = previous;
+        std::vector<std::string> files, unlisted;
+        for (const auto& f : report["files"]) files.push_back(f.get<std::string>());
+        if (report.contains("unlisted"))
+            for (const auto& f : report["unlisted"]) unlisted.push_back(f.get<std::string>());
+        EXPECT_EQ(files, c.files);
+        EXPECT_EQ(unlisted, c.unlisted);
+        EXPECT_EQ(ok, c.unlisted.empty());
+        EXPECT_EQ(report.contains("error"), !c.unlisted.empty());
+    }
 }
 
 TEST(Inspect, PictureShowsTheDecoderAndTheTextureBuilt) {

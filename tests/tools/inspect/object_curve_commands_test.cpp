@@ -54,6 +54,50 @@ std::string particleObject() {
                                            .sub("TSIZ", vec3Body(0.2f, 0.2f, 0.2f))));
 }
 
+// Archive names, surface names and picture paths are raw bytes; the JSON form replaces the
+// bytes that are not UTF-8 with U+FFFD instead of giving up on the whole report.
+TEST(InspectJson, BytesThatAreNotUtf8AreReplaced) {
+    const std::string replacement = "\xEF\xBF\xBD";
+    fixtures::TestArchive files;
+    LwobBytes polys;
+    polygon(polys, {0, 1, 2}, 1);
+    const std::string objectName = "objects/ship\xff.lwo";
+    files.write(objectName, lwobFile(LwobBytes()
+                                         .chunk("PNTS", pointsChunkBody({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}))
+                                         .chunk("SRFS", namesBody({"Hull\xe9"}))
+                                         .chunk("POLS", polys)
+                                         .chunk("SURF", lwString("Hull\xe9")
+                                                            .sub("CTEX", lwString("Planar Image Map"))
+                                                            .sub("TIMG", lwString("Images\\p\xc3(.jpg"))
+                                                            .sub("TSIZ", vec3Body(1, 1, 1)))));
+    auto json = [](const InspectReport& report) {
+        std::string text;
+        EXPECT_NO_THROW(text = reportAsJson(report));
+        return InspectReport::parse(text);
+    };
+    bool ok = false;
+
+    InspectReport listing = run("ls", "", {}, &ok);
+    listing["archive"] = "/data\xfe.vfs";  // the --data path, as the tool adds it
+    const InspectReport listed = json(listing);
+    ASSERT_EQ(listed["files"].size(), 1u);
+    EXPECT_EQ(listed["files"][0], "objects/ship" + replacement + ".lwo");
+    EXPECT_EQ(listed["archive"], "/data" + replacement + ".vfs");
+
+    InspectReport object = run("object", objectName, {}, &ok);
+    EXPECT_TRUE(ok);
+    const InspectReport read = json(object);
+    EXPECT_EQ(read["file"], "objects/ship" + replacement + ".lwo");
+    ASSERT_EQ(read["surfaces"].size(), 1u);
+    EXPECT_EQ(read["surfaces"][0]["name"], "Hull" + replacement);
+    EXPECT_EQ(read["surfaces"][0]["pictures"]["color"], "textures/p" + replacement + "(.jpg");
+
+    // A NAME that is not UTF-8 and names nothing: the error report is still JSON.
+    InspectReport missing = run("curve", "motions/\xc0\xaf.mot", {}, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(json(missing)["file"], "motions/" + replacement + replacement + ".mot");
+}
+
 TEST(InspectObject, SurfacesInOrderWithPicturesAndBox) {
     fixtures::TestArchive files;
     files.write("objects/ship.lwo", twoSurfaceObject());
