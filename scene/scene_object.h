@@ -1,0 +1,55 @@
+#pragma once
+// One object of a scene: an optional mesh placed by a keyed motion, a pivot and a parent,
+// and the morph settings that finishLoad turns into deformer chains. Null objects have no
+// mesh path and serve only as parents and targets.
+
+#include "anim/envelope.h"
+#include "anim/motion.h"
+#include "math/matrix.h"
+#include "math/vector.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class Mesh;
+class SceneObject;
+
+// A scene's objects in file order; items refer to them by 1-based number.
+using SceneObjectList = std::vector<std::unique_ptr<SceneObject>>;
+
+// The object numbered `number` (1-based), or null for 0 and for any number outside the
+// list (the files are trusted for nothing).
+SceneObject* sceneObjectByNumber(const SceneObjectList* objects, int number);
+
+class SceneObject {
+public:
+    SceneObject();
+    SceneObject(const SceneObject&) = delete;
+    SceneObject& operator=(const SceneObject&) = delete;
+
+    // Evaluates the motion at the frame, copies its values and rebuilds localMatrix.
+    void update(double frame);
+    // The parent chain's local matrices times this one's. A chain that loops back on itself
+    // stops after as many objects as the scene holds.
+    void worldMatrix(Mat4& out) const;
+    // The mesh's eight box corners carried into world space; an object without a mesh gives
+    // its world origin eight times.
+    void worldBounds(Vec3 out[8]) const;
+    // The parent named by parentIndex, or null.
+    SceneObject* parent() const { return sceneObjectByNumber(sceneObjects, parentIndex); }
+
+    Mesh* mesh = nullptr;  // borrowed from the mesh registry; null for null objects
+    Motion motion;
+    float values[motionChannelCount] = {};
+    Vec3 pivot;  // z already negated
+    std::int32_t parentIndex = 0;
+    Envelope morphEnvelope;  // the morph weight, 0..1
+    std::int32_t morphTarget = 0;
+    std::int32_t morphInvolved = 0;
+    std::optional<std::string> meshPath;  // none for null objects
+    Mat4 localMatrix;
+    const SceneObjectList* sceneObjects = nullptr;  // set by finishLoad
+};
