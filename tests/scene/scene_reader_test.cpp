@@ -446,4 +446,29 @@ TEST_F(SceneReaderTest, TruncatedFilesKeepWhatWasRead) {
     }
 }
 
+TEST_F(SceneReaderTest, BlocksPromisingMoreKeysThanTheyHoldKeepOnlyTheKeysRead) {
+    // Each block claims a hundred million keys and holds one; a scene of many such items
+    // must not keep the slots the claims asked for.
+    const std::string oneKey = "0 0 0 0 0 0 1 1 1 0 0 0 0 0";
+    std::string text;
+    for (int i = 0; i < 50; ++i) {
+        text += "AddNullObject N ObjectMotion (unnamed) 9 100000000 " + oneKey + " EndBehavior 1\n";
+        text += "Metamorph (envelope) 1 100000000 0.5 0 0 0 0 0 EndBehavior 1\n";
+    }
+    text += "AddLight ConeAngle (envelope) 1 100000000 30 0 0 0 0 0 EndBehavior 1\n";
+    text += "CameraMotion (unnamed) 9 100000000 " + oneKey + " EndBehavior 1\n";
+    auto scene = load(text);
+    ASSERT_EQ(scene->objects.size(), 50u);
+    for (const auto& o : scene->objects) {
+        EXPECT_EQ(o->motion.numkeys, 1);
+        EXPECT_EQ(o->motion.num_allocated_frames, 1);
+        EXPECT_EQ(o->motion.end_behavior, 1);
+        EXPECT_EQ(o->morphEnvelope.num_allocated_frames, 1);
+    }
+    EXPECT_EQ(scene->lights[0]->coneAngle.num_allocated_frames, 1);
+    EXPECT_EQ(scene->camera->motion.num_allocated_frames, 1);
+    scene->objects[0]->morphEnvelope.evaluate(3);
+    EXPECT_FLOAT_EQ(scene->objects[0]->morphEnvelope.value, 0.5f);
+}
+
 }  // namespace
