@@ -52,7 +52,7 @@ void flushNothing(png_structp) {}
 
 }  // namespace
 
-std::string png(const PngSpec& layout) {
+std::string png(const PngLayout& layout) {
     Bytes out;
     png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(p);

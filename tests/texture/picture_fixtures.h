@@ -33,8 +33,9 @@ std::string tga(const TgaHeader& header, const Bytes& body, int padding = 28);
 // and raw packets elsewhere, packets freely crossing row ends.
 Bytes tgaRunLength(const Bytes& pixels, int bpp);
 
-// PNG of any colour type and bit depth; `rows` holds the packed rows top first.
-struct PngSpec {
+// What a PNG file is made of: size, colour type and bit depth, the packed rows (top first),
+// palette and transparency chunks, and interlacing. Any colour type and bit depth is allowed.
+struct PngLayout {
     int width = 0;
     int height = 0;
     int colorType = 2;  // PNG_COLOR_TYPE_RGB
@@ -44,7 +45,7 @@ struct PngSpec {
     Bytes transparency{};  // tRNS entries for a palette
     bool interlaced = false;
 };
-std::string png(const PngSpec& layout);
+std::string png(const PngLayout& layout);
 
 // Baseline JPEG at quality 100 without chroma subsampling: components 1 (grey) or 3 (RGB).
 std::string jpeg(const Bytes& pixels, int width, int height, int components);

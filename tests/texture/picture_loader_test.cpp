@@ -241,7 +241,7 @@ TEST(PngDecoder, EightBitRgbAndRgbaAreReadAsStored) {
 TEST(PngDecoder, OtherKindsAreConvertedToEightBitRgbOrRgba) {
     struct Case {
         const char* what;
-        fixtures::PngSpec layout;
+        fixtures::PngLayout layout;
         PixelFormat format;
         Bytes pixels;
     };

@@ -32,7 +32,7 @@ TEST(ExternalReaders, ImageMagickIdentifiesEveryPictureWithItsIntendedSize) {
     if (!haveProgram("identify")) GTEST_SKIP() << "ImageMagick is not installed (scripts/deps.sh --test)";
     ASSERT_FALSE(builtFiles().empty());
     TempDir dir;
-    for (const PictureSpec& picture : productionPictures()) {
+    for (const ShowPicture& picture : productionPictures()) {
         SCOPED_TRACE(picture.path);
         ASSERT_EQ(builtFiles().count(picture.path), 1u);
         auto file = dir.path() / picture.path;

@@ -62,7 +62,7 @@ TEST_F(MountedArchive, EnvelopeFilesReadBackKeyForKey) {
 TEST_F(MountedArchive, EveryPictureDecodesAtItsIntendedSize) {
     const bool magick = haveProgram("convert");
     TempDir dir;
-    for (const PictureSpec& picture : productionPictures()) {
+    for (const ShowPicture& picture : productionPictures()) {
         SCOPED_TRACE(picture.path);
         std::unique_ptr<Image> image = loadPicture(picture.path.c_str(), 0);
         ASSERT_NE(image, nullptr);

@@ -22,7 +22,7 @@ constexpr float kTau = 6.2831853f;
 using Painted = std::variant<Canvas, IndexedImage>;
 
 struct PictureJob {
-    PictureSpec picture;
+    ShowPicture picture;
     std::function<Painted(FontRenderer&, int w, int h)> paint;
 };
 
@@ -583,7 +583,7 @@ std::vector<PictureJob> pictureJobs() {
     return jobs;
 }
 
-Bytes encodePicture(const PictureSpec& picture, const Painted& painted) {
+Bytes encodePicture(const ShowPicture& picture, const Painted& painted) {
     if (const IndexedImage* indexed = std::get_if<IndexedImage>(&painted)) {
         if (picture.format == PictureFormat::TgaMapped) return encodeTga(*indexed, {false, false, "", false, 2});
         if (picture.format == PictureFormat::TgaMappedRle) return encodeTga(*indexed, {true, true, "", true, 0});
@@ -606,10 +606,10 @@ Bytes encodePicture(const PictureSpec& picture, const Painted& painted) {
 
 }  // namespace
 
-std::vector<PictureSpec> productionPictures() {
-    std::vector<PictureSpec> specs;
-    for (const PictureJob& job : pictureJobs()) specs.push_back(job.picture);
-    return specs;
+std::vector<ShowPicture> productionPictures() {
+    std::vector<ShowPicture> pictures;
+    for (const PictureJob& job : pictureJobs()) pictures.push_back(job.picture);
+    return pictures;
 }
 
 ContentPack buildPictures() {

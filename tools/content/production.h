@@ -12,7 +12,9 @@
 
 enum class PictureFormat { Jpeg, JpegGrey, Png, PngRgba, TgaTrueColor, TgaTrueColorRle, TgaMapped, TgaMappedRle, TgaGrey, TgaGreyRle };
 
-struct PictureSpec {
+// One picture of the show: where it goes in the archive, its size and the file format it is
+// written in.
+struct ShowPicture {
     std::string path;
     int width, height;
     PictureFormat format;
@@ -39,7 +41,7 @@ struct NamedEnvelope {
     EnvelopeCurve curve;
 };
 
-std::vector<PictureSpec> productionPictures();
+std::vector<ShowPicture> productionPictures();
 std::vector<NamedMotion> productionMotions();
 std::vector<NamedEnvelope> productionEnvelopes();
 std::vector<NamedObject> productionObjects();
