@@ -14,8 +14,10 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +27,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <turbojpeg.h>
+#include <vector>
 
 extern char** environ;
 
@@ -150,19 +154,19 @@ public:
     }
 
     // The exit status, or -1 when it did not exit on its own within the bound.
-    int waitForExit() {
+    int waitForExit(std::chrono::minutes bound = std::chrono::minutes(2)) {
         int status = -1;
-        return waitFor([&] { return ended(&status); }) ? status : -1;
+        return waitFor([&] { return ended(&status); }, bound) ? status : -1;
     }
 
     std::string output() const { return read(out_); }
     std::string errors() const { return read(err_); }
 
-    // Polls a condition until it holds, for at most two minutes: a bound for a loaded machine,
-    // not an expected duration.
+    // Polls a condition until it holds, within a bound for a loaded machine, not an expected
+    // duration.
     template <class Condition>
-    static bool waitFor(Condition condition) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    static bool waitFor(Condition condition, std::chrono::minutes bound = std::chrono::minutes(2)) {
+        const auto limit = std::chrono::steady_clock::now() + bound;
         while (!condition()) {
             if (std::chrono::steady_clock::now() > limit) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -291,12 +295,218 @@ TEST_F(EndToEnd, BadInputEndsCleanlyWithAStatus) {
     EXPECT_EQ(runWith(noDisplay, "--data " + archivePath.string(), &out), 1);
     EXPECT_NE(errors().find("cannot open the launcher"), std::string::npos) << errors();
 
-    // An archive without a soundtrack still plays, silently.
+    // Data without a soundtrack still plays, silently, as long as it holds one of the show's
+    // files (here one that does not even decode).
     const auto silent = dir.path() / "silent";
-    std::filesystem::create_directories(silent / "textures");
+    dir.write("silent/clip1.jpg", "not a picture");
     out.clear();
     EXPECT_EQ(run("--timedemo --step 5000 --data " + silent.string(), &out), 0) << errors();
     EXPECT_NE(out.find("timedemo: 51 frames"), std::string::npos) << out;
 }
+
+
+#ifdef QUORVEL_SHOW_ARCHIVE
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+
+    double mean(int x0, int y0, int x1, int y1, int channel) const {
+        double sum = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) sum += rgb[(static_cast<std::size_t>(y) * width + x) * 3 + channel];
+        return sum / ((x1 - x0) * (y1 - y0));
+    }
+};
+
+Picture readPng(const std::filesystem::path& path) {
+    Picture p;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return p;
+    image.format = PNG_FORMAT_RGB;
+    p.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr)) {
+        p.width = static_cast<int>(image.width);
+        p.height = static_cast<int>(image.height);
+    }
+    return p;
+}
+
+// A JPEG of the show's archive, decoded here with libjpeg-turbo rather than by the player.
+Picture pictureInTheArchive(const char* name) {
+    Picture p;
+    int error = 0;
+    zip_t* z = zip_open(QUORVEL_SHOW_ARCHIVE, ZIP_RDONLY, &error);
+    if (!z) return p;
+    zip_stat_t st;
+    std::vector<unsigned char> bytes;
+    if (zip_stat(z, name, 0, &st) == 0) {
+        bytes.resize(st.size);
+        zip_file_t* f = zip_fopen(z, name, 0);
+        if (f && zip_fread(f, bytes.data(), bytes.size()) != static_cast<zip_int64_t>(bytes.size())) bytes.clear();
+        if (f) zip_fclose(f);
+    }
+    zip_close(z);
+    tjhandle decoder = tjInitDecompress();
+    int width = 0, height = 0, subsampling = 0, colours = 0;
+    if (!bytes.empty() &&
+        tjDecompressHeader3(decoder, bytes.data(), bytes.size(), &width, &height, &subsampling, &colours) == 0) {
+        p.rgb.resize(static_cast<std::size_t>(width) * height * 3);
+        if (tjDecompress2(decoder, bytes.data(), bytes.size(), p.rgb.data(), width, 0, height, TJPF_RGB, 0) == 0) {
+            p.width = width;
+            p.height = height;
+        }
+    }
+    tjDestroy(decoder);
+    return p;
+}
+
+// A rectangle of the screen in the overlays' coordinates: (0, 0) top left, (1, 1) bottom right.
+struct Area {
+    double x0, y0, x1, y1;
+};
+constexpr Area wholeScreen = {0, 0, 1, 1};
+
+// The real show, played once on the archive the build wrote, photographed at the times the
+// tests below look at. The scene track holds only pauses so far, so whatever is not an
+// overlay is black.
+class ShowPictures : public ::testing::Test {
+protected:
+    static constexpr int width = 640, height = 480;
+
+    static void SetUpTestSuite() {
+        folder = std::make_unique<TempDir>();
+        std::string times;
+        for (int t : shotTimes) times += (times.empty() ? "" : ",") + std::to_string(t);
+        Background run(std::filesystem::path(QUORVEL_BUILD_DIR) / "quorvel",
+                       {"--snapshot", times, "--step", "1000", "--resolution", "640x480", "--data",
+                        QUORVEL_SHOW_ARCHIVE, "--out", folder->path().string()},
+                       folder->path());
+        status = run.waitForExit(std::chrono::minutes(10));
+        errors = run.errors();
+    }
+    static void TearDownTestSuite() { folder.reset(); }
+
+    void SetUp() override { ASSERT_EQ(status, 0) << errors; }
+
+    static Picture shot(int time) {
+        Picture p = readPng(folder->path() / ("shot-" + std::to_string(time) + ".png"));
+        EXPECT_EQ(p.width, width) << time;
+        EXPECT_EQ(p.height, height) << time;
+        return p;
+    }
+
+    // The area of the shot at `time` holds `picture` at opacity `alpha` over black: the mean
+    // colours of an 8 × 6 grid of cells agree within a few levels (texture filtering and
+    // rounding). Everything outside the area is black.
+    static void expectPicture(int time, const Picture& picture, Area area, double alpha) {
+        const Picture s = shot(time);
+        ASSERT_FALSE(s.rgb.empty() || picture.rgb.empty()) << time;
+        const int sx0 = static_cast<int>(area.x0 * width), sy0 = static_cast<int>(area.y0 * height);
+        const int sx1 = static_cast<int>(area.x1 * width), sy1 = static_cast<int>(area.y1 * height);
+        constexpr int columns = 8, rows = 6;
+        double worst = 0;
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c)
+                for (int ch = 0; ch < 3; ++ch) {
+                    const double seen = s.mean(sx0 + (sx1 - sx0) * c / columns, sy0 + (sy1 - sy0) * r / rows,
+                                               sx0 + (sx1 - sx0) * (c + 1) / columns, sy0 + (sy1 - sy0) * (r + 1) / rows, ch);
+                    const double meant = alpha * picture.mean(picture.width * c / columns, picture.height * r / rows,
+                                                              picture.width * (c + 1) / columns,
+                                                              picture.height * (r + 1) / rows, ch);
+                    worst = std::max(worst, std::abs(seen - meant));
+                }
+        EXPECT_LE(worst, 5.0) << "at " << time << " ms";
+        expectBlackOutside(s, time, sx0, sy0, sx1, sy1);
+    }
+
+    static void expectBlack(int time) {
+        const Picture s = shot(time);
+        expectBlackOutside(s, time, 0, 0, 0, 0);
+    }
+
+    static void expectBlackOutside(const Picture& s, int time, int x0, int y0, int x1, int y1) {
+        int brightest = 0;
+        for (int y = 0; y < s.height; ++y)
+            for (int x = 0; x < s.width; ++x) {
+                if (x >= x0 && x < x1 && y >= y0 && y < y1) continue;
+                for (int ch = 0; ch < 3; ++ch)
+                    brightest = std::max<int>(brightest, s.rgb[(static_cast<std::size_t>(y) * s.width + x) * 3 + ch]);
+            }
+        EXPECT_LE(brightest, 2) << "at " << time << " ms, where nothing should be drawn";
+    }
+
+    static inline std::unique_ptr<TempDir> folder;
+    static inline int status = -1;
+    static inline std::string errors;
+    static const std::vector<int> shotTimes;
+};
+
+struct Flash {
+    const char* picture;
+    int start;
+    Area quarter;
+};
+// The seven picture clips, 1000 ms each, in the quarters the script gives them.
+const Flash flashes[] = {
+    {"clip1.jpg", 9200, {0, 0, 0.5, 0.5}},   {"clip2.jpg", 13200, {0.5, 0, 1, 0.5}},
+    {"clip3.jpg", 17200, {0.5, 0.5, 1, 1}},  {"clip4.jpg", 20200, {0, 0.5, 0.5, 1}},
+    {"clip5.jpg", 43200, {0, 0, 0.5, 0.5}},  {"clip6.jpg", 48200, {0.5, 0, 1, 0.5}},
+    {"clip7.jpg", 53200, {0.5, 0.5, 1, 1}},
+};
+
+// Show times and the opacity the overlay has then.
+struct Moment {
+    int time;
+    double alpha;
+};
+// babe.jpg pulses from 67200 ms with alpha sin(6.28 / 7000 × t) × 1.1, clamped to 0..1.
+const Moment babePulse[] = {{67200 + 875, 0.7777}, {67200 + 1750, 1.0}, {67200 + 3500, 0.0}, {67200 + 5250, 0.0}};
+// ZDQ_for_bloby_512.jpg from 96200 ms: sin(6.28 / 4000 × t) − 0.2.
+const Moment blobyPulse[] = {{96200, 0.0}, {96200 + 500, 0.5067}, {96200 + 1000, 0.8}, {96200 + 2000, 0.0}};
+// The logo from 247000 ms: in over 1000 ms, held until 3000, out over the next 3000.
+const Moment logo[] = {{247250, 0.25}, {247500, 0.5}, {249000, 1.0}, {250000, 1.0}, {251500, 0.5}, {253000, 0.0}};
+// Times when no overlay is drawn: the black fade, between the flashes, the break.
+const int blackTimes[] = {0, 500, 5000, 30000, 60000, 120000, 180000, 246900};
+
+const std::vector<int> ShowPictures::shotTimes = [] {
+    std::vector<int> times(std::begin(blackTimes), std::end(blackTimes));
+    for (const Flash& f : flashes)
+        for (int t : {f.start - 100, f.start + 250, f.start + 500, f.start + 1100}) times.push_back(t);
+    for (const auto* moments : {&babePulse, &blobyPulse})
+        for (const Moment& m : *moments) times.push_back(m.time);
+    for (const Moment& m : logo) times.push_back(m.time);
+    return times;
+}();
+
+TEST_F(ShowPictures, EachPictureFlashLightsItsQuarterAndNothingElse) {
+    for (const Flash& f : flashes) {
+        SCOPED_TRACE(f.picture);
+        const Picture picture = pictureInTheArchive(f.picture);
+        expectBlack(f.start - 100);
+        expectPicture(f.start + 250, picture, f.quarter, 0.5);
+        expectPicture(f.start + 500, picture, f.quarter, 1.0);
+        expectBlack(f.start + 1100);
+    }
+}
+
+TEST_F(ShowPictures, ThePulsePicturesCoverTheScreenAtTheirSineWavesOpacity) {
+    const Picture babe = pictureInTheArchive("babe.jpg");
+    for (const Moment& m : babePulse) expectPicture(m.time, babe, wholeScreen, m.alpha);
+    const Picture bloby = pictureInTheArchive("ZDQ_for_bloby_512.jpg");
+    for (const Moment& m : blobyPulse) expectPicture(m.time, bloby, wholeScreen, m.alpha);
+}
+
+TEST_F(ShowPictures, TheLogoFadesInHoldsAndHasFadedOutWhenTheShowEnds) {
+    const Picture picture = pictureInTheArchive("ZDQ_velmar_logo1.jpg");
+    for (const Moment& m : logo) expectPicture(m.time, picture, wholeScreen, m.alpha);
+}
+
+TEST_F(ShowPictures, NothingIsDrawnWhereNoOverlayIsActive) {
+    for (int t : blackTimes) expectBlack(t);
+}
+
+#endif  // QUORVEL_SHOW_ARCHIVE
 
 }  // namespace
