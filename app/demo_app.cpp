@@ -8,7 +8,7 @@
 #include "app/headless.h"
 #include "app/launcher.h"
 #include "app/render_settings.h"
-#include "app/screen.h"
+#include "platform/screen_size.h"
 #include "app/screenshot.h"
 #include "platform/settings.h"
 #include "platform/archive.h"

@@ -1,6 +1,6 @@
 #include "app/screenshot.h"
 
-#include "app/screen.h"
+#include "platform/screen_size.h"
 #include "platform/settings.h"
 
 #include <SDL2/SDL_opengl.h>

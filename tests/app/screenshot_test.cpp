@@ -1,6 +1,6 @@
 #include "app/screenshot.h"
 
-#include "app/screen.h"
+#include "platform/screen_size.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/temp_dir.h"
 

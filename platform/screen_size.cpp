@@ -1,4 +1,4 @@
-#include "app/screen.h"
+#include "platform/screen_size.h"
 
 int screenWidth = 640;
 int screenHeight = 480;
