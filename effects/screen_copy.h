@@ -1,0 +1,40 @@
+#pragma once
+// The screen copy the glow effects draw through: the wrapped effect is rendered into the
+// lower-left 512-pixel-wide corner of the frame, copied into one shared 512 × 512 texture,
+// the screen is cleared, and copies of the texture are added back over the whole screen.
+
+#include <memory>
+
+class Effect;
+class Texture;
+
+// Borrowed by every reader: the production's ZoomGlowFade owns it and is built before any
+// other user. Null while no ZoomGlowFade exists.
+extern Texture* screenCopyTexture;
+
+constexpr int screenCopyEdge = 512;
+
+// A 512 × 512 RGBA render target with every texel zero. Load time only.
+std::unique_ptr<Texture> createScreenCopyTexture();
+
+// Lines of the capture viewport: the whole 480-line screen, else 512 (every other mode is
+// taller than the texture).
+int screenCopyHeight(int screenHeight);
+// The texture coordinate of the capture's top line, so the copy maps the captured lines
+// and nothing else over the screen.
+float screenCopyTop(int screenHeight);
+
+// A rectangle in the viewport fractions of drawScreenQuad: (0, 0) top left, (1, 1) bottom right.
+struct ScreenRect {
+    float x0, y0, x1, y1;
+    bool operator==(const ScreenRect&) const = default;
+};
+
+// Renders `wrapped` at `time` into the 512-wide corner with colour, depth and stencil
+// cleared first, copies the corner into screenCopyTexture, then restores the
+// screenWidth × screenHeight viewport and clears all three buffers again.
+void captureScreenCopy(Effect& wrapped, int time);
+
+// Adds one upright copy of the capture over `corners` in the current colour, weighted by
+// its alpha (GL_SRC_ALPHA, GL_ONE).
+void drawScreenCopy(const ScreenRect& corners);
