@@ -22,6 +22,8 @@ Scene::Scene(const char* path, float scale) : unitScale(scale) {
     readScene(*this, path);
 }
 
+// A destroyed scene must not stay current: particle sprites would read its camera and
+// objects.
 Scene::~Scene() {
     if (currentScene == this) currentScene = nullptr;
     for (const auto& object : objects)
@@ -44,6 +46,7 @@ void Scene::finishLoad() {
         }
         object->sceneObjects = &objects;
     }
+    measureParentChains(objects);
     for (auto& light : lights) light->sceneObjects = &objects;
     if (camera) camera->sceneObjects = &objects;
 

@@ -25,9 +25,9 @@ void SceneObject::worldMatrix(Mat4& out) const {
     // Built from this object upwards, each parent's local matrix multiplied on the left, so
     // the walk needs neither recursion nor memory.
     out = localMatrix;
-    const std::size_t most = sceneObjects ? sceneObjects->size() : 0;
+    const int most = sceneObjects ? std::min<std::size_t>(static_cast<std::size_t>(chainLength), sceneObjects->size()) : 1;
     const SceneObject* item = this;
-    for (std::size_t inChain = 1; inChain < most; ++inChain) {
+    for (int inChain = 1; inChain < most; ++inChain) {
         item = item->parent();
         if (!item) break;
         Mat4 product;
@@ -40,4 +40,42 @@ void SceneObject::worldBounds(Vec3 out[8]) const {
     Mat4 world;
     worldMatrix(world);
     for (int k = 0; k < 8; ++k) mat4TransformPoint(world, mesh ? mesh->bounds.corners[k] : Vec3{}, out[k]);
+}
+
+void measureParentChains(const SceneObjectList& objects) {
+    // Every object has at most one parent, so from any object the chain either ends or runs
+    // into one loop. Objects on a loop count the loop's members; any other object counts one
+    // more than its parent. Walks are iterative: chains may be as long as the scene.
+    const std::size_t n = objects.size();
+    enum : int { Unseen = 0, OnWalk = -1 };
+    std::vector<int> length(n, Unseen);
+    std::vector<std::size_t> walk;
+    auto parentOf = [&](std::size_t i) -> long {
+        const int p = objects[i]->parentIndex;
+        return p >= 1 && static_cast<std::size_t>(p) <= n ? p - 1 : -1;
+    };
+    for (std::size_t start = 0; start < n; ++start) {
+        walk.clear();
+        long i = static_cast<long>(start);
+        while (i >= 0 && length[static_cast<std::size_t>(i)] == Unseen) {
+            length[static_cast<std::size_t>(i)] = OnWalk;
+            walk.push_back(static_cast<std::size_t>(i));
+            i = parentOf(static_cast<std::size_t>(i));
+        }
+        int below = 0;  // the length of the chain the walk ran into
+        std::size_t keep = walk.size();
+        if (i >= 0 && length[static_cast<std::size_t>(i)] == OnWalk) {
+            // The walk closed a loop at i: its members from i onwards share the loop's size.
+            std::size_t first = 0;
+            while (walk[first] != static_cast<std::size_t>(i)) ++first;
+            const int loop = static_cast<int>(walk.size() - first);
+            for (std::size_t k = first; k < walk.size(); ++k) length[walk[k]] = loop;
+            below = loop;
+            keep = first;
+        } else if (i >= 0) {
+            below = length[static_cast<std::size_t>(i)];
+        }
+        for (std::size_t k = keep; k-- > 0;) length[walk[k]] = ++below;
+    }
+    for (std::size_t k = 0; k < n; ++k) objects[k]->chainLength = length[k];
 }

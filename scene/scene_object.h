@@ -32,8 +32,8 @@ public:
 
     // Evaluates the motion at the frame, copies its values and rebuilds localMatrix.
     void update(double frame);
-    // The parent chain's local matrices times this one's. A chain that loops back on itself
-    // stops after as many objects as the scene holds.
+    // The parent chain's local matrices times this one's. A chain that loops stops before
+    // it would reach an object a second time (see chainLength).
     void worldMatrix(Mat4& out) const;
     // The mesh's eight box corners carried into world space; an object without a mesh gives
     // its world origin eight times.
@@ -52,4 +52,10 @@ public:
     std::optional<std::string> meshPath;  // none for null objects
     Mat4 localMatrix;
     const SceneObjectList* sceneObjects = nullptr;  // set by finishLoad
+    // How many distinct objects this one's parent chain holds, itself included; set by
+    // finishLoad, so a looping chain is walked once and never more than the object count.
+    int chainLength = 1;
 };
+
+// Sets chainLength of every object from the parent numbers, in time linear in the count.
+void measureParentChains(const SceneObjectList& objects);

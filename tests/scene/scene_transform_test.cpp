@@ -104,7 +104,7 @@ TEST_F(ItemTransforms, WorldMatricesFollowTheParentChain) {
     EXPECT_EQ(scene->objects[3]->parent(), nullptr);
 }
 
-TEST_F(ItemTransforms, ALoopingParentChainStopsAfterAsManyObjectsAsTheSceneHolds) {
+TEST_F(ItemTransforms, ALoopingParentChainStopsBeforeAnyObjectComesTwice) {
     {
         auto scene = load(objectLines({{{1, 0, 0, 0, 0, 0, 1, 1, 1}, 2}, {{0, 1, 0, 0, 0, 0, 1, 1, 1}, 1}}));
         for (auto& o : scene->objects) o->update(0);
@@ -115,6 +115,30 @@ TEST_F(ItemTransforms, ALoopingParentChainStopsAfterAsManyObjectsAsTheSceneHolds
         auto scene = load(objectLines({{{0, 0, -3, 0, 0, 0, 1, 1, 1}, 1}}));  // its own parent
         scene->objects[0]->update(0);
         expectNear(transformed(worldOf(*scene->objects[0]), {}), {0, 0, 3}, "own parent");
+    }
+    {
+        // Objects 1 and 2 parent each other, 3 hangs below 1; three free objects follow.
+        auto scene = load(objectLines({
+            {{1, 0, 0, 0, 0, 0, 1, 1, 1}, 2},
+            {{0, 1, 0, 0, 0, 0, 1, 1, 1}, 1},
+            {{0, 0, -1, 0, 0, 0, 1, 1, 1}, 1},
+            {{0, 0, 0, 0, 0, 0, 1, 1, 1}, 0},
+            {{0, 0, 0, 0, 0, 0, 1, 1, 1}, 0},
+            {{0, 0, 0, 0, 0, 0, 1, 1, 1}, 6},
+        }));
+        for (auto& o : scene->objects) o->update(0);
+        std::vector<int> lengths;
+        for (auto& o : scene->objects) lengths.push_back(o->chainLength);
+        EXPECT_EQ(lengths, (std::vector<int>{2, 2, 3, 1, 1, 1}));
+        expectNear(transformed(worldOf(*scene->objects[2]), {}), {1, 1, 1}, "below a loop");
+    }
+    {
+        // Doubling around a loop must not run on to infinity in a scene of many objects.
+        std::vector<Placed> objects{{{0, 0, 0, 0, 0, 0, 2, 2, 2}, 2}, {{0, 0, 0, 0, 0, 0, 2, 2, 2}, 1}};
+        for (int i = 0; i < 300; ++i) objects.push_back({{0, 0, 0, 0, 0, 0, 1, 1, 1}, i + 2});
+        auto scene = load(objectLines(objects));
+        for (auto& o : scene->objects) o->update(0);
+        expectNear(transformed(worldOf(*scene->objects[301]), {1, 0, 0}), {4, 0, 0}, "doubling loop");
     }
     {
         // A long loop of 400 objects, each its predecessor's child, the first the last's.
