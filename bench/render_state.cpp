@@ -1,3 +1,4 @@
+#include "platform/gl_caps.h"
 #include "platform/gl_dispatch.h"
 #include "platform/render_state.h"
 
@@ -7,7 +8,8 @@
 
 namespace {
 
-// Counts every call that would reach the driver; a no-change apply must make none.
+// Counts every call of the render state that would reach the driver; a no-change apply must
+// make none.
 int driverCalls = 0;
 
 GlDispatch countingDispatch() {
@@ -21,18 +23,20 @@ GlDispatch countingDispatch() {
     d.texCoordPointer = [](GLint, GLenum, GLsizei, const void*) { ++driverCalls; };
     d.texGeni = [](GLenum, GLenum, GLint) { ++driverCalls; };
     d.texEnvi = [](GLenum, GLenum, GLint) { ++driverCalls; };
+    d.texEnvf = [](GLenum, GLenum, GLfloat) { ++driverCalls; };
     d.matrixMode = [](GLenum) { ++driverCalls; };
     d.loadIdentity = [] { ++driverCalls; };
     d.translatef = [](GLfloat, GLfloat, GLfloat) { ++driverCalls; };
-    d.bindTexture = [](Texture*) { ++driverCalls; };
+    d.bindTexture = [](GLenum, GLuint) { ++driverCalls; };
     return d;
 }
 
 // Two textured units with coordinate arrays and a combine list: the usual mesh set-up.
 void applyTextureUnitsWithoutChange(benchmark::State& state) {
-    const GlDispatch saved = glDispatch;
-    glDispatch = countingDispatch();
-    static int textureStorage[2];
+    const ScopedGlDispatch counting(countingDispatch());
+    const GlCaps savedCaps = glCaps;
+    glCaps.EXT_texture_lod_bias = 1;  // each texture's bias is set once, on the first apply
+    static const GlTexture textures[2] = {{.glName = 1, .lodBias = -1.0f}, {.glName = 2, .lodBias = -0.5f}};
     static float coords[16];
     RenderState cache;
     for (int u = 0; u < 2; ++u) {
@@ -40,7 +44,7 @@ void applyTextureUnitsWithoutChange(benchmark::State& state) {
         unit.want2D = 1;
         unit.wantArray = 1;
         unit.pointer = coords + 8 * u;
-        unit.texture = reinterpret_cast<Texture*>(&textureStorage[u]);
+        unit.texture = &textures[u];
         unit.setEnvMode(0x8570);  // GL_COMBINE
         unit.addCombineParam(0x8571, GL_MODULATE);
     }
@@ -51,14 +55,13 @@ void applyTextureUnitsWithoutChange(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.counters["driverCalls"] = driverCalls;
-    glDispatch = saved;
+    glCaps = savedCaps;
     if (driverCalls != 0) state.SkipWithError("a no-change apply reached the driver");
 }
 BENCHMARK(applyTextureUnitsWithoutChange);
 
 void cachedEnableWithoutChange(benchmark::State& state) {
-    const GlDispatch saved = glDispatch;
-    glDispatch = countingDispatch();
+    const ScopedGlDispatch counting(countingDispatch());
     RenderState cache;
     cache.enable(GL_DEPTH_TEST);
     driverCalls = 0;
@@ -67,7 +70,6 @@ void cachedEnableWithoutChange(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.counters["driverCalls"] = driverCalls;
-    glDispatch = saved;
 }
 BENCHMARK(cachedEnableWithoutChange);
 

@@ -1,8 +1,8 @@
 // The three drawing passes of an object and the move of its static geometry to fast memory.
 
 #include "lwo/mesh.h"
-#include "lwo/mesh_gl.h"
 #include "platform/fast_memory_arena.h"
+#include "platform/gl_dispatch.h"
 
 void Mesh::drawOpaque(double t) {
     for (auto& s : surfaces)
@@ -12,7 +12,7 @@ void Mesh::drawOpaque(double t) {
 void Mesh::drawAdditive(double t) {
     for (auto& s : surfaces) {
         if (!(s->flags & Additive)) continue;
-        meshGl.blendFunc(GL_SRC_ALPHA, GL_ONE);
+        glDispatch.blendFunc(GL_SRC_ALPHA, GL_ONE);
         s->drawSurface(t);
     }
 }
@@ -20,7 +20,7 @@ void Mesh::drawAdditive(double t) {
 void Mesh::drawTransparent(double t) {
     for (auto& s : surfaces) {
         if (!(s->flags & Transparent)) continue;
-        meshGl.blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDispatch.blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         s->drawSurface(t);
     }
 }

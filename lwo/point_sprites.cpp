@@ -1,12 +1,12 @@
 // Particle objects: every point becomes a quad facing the camera, drawn additively without
 // depth writes.
 
-#include "lwo/mesh_gl.h"
 #include "lwo/particle_view.h"
 #include "lwo/surface.h"
 #include "platform/gl_caps.h"
 #include "platform/gl_dispatch.h"
 #include "platform/render_state.h"
+#include "texture/texture.h"
 
 #include <algorithm>
 
@@ -51,7 +51,7 @@ void Surface::drawPointSprites() {
         }
     }
 
-    meshGl.color4fv(color);
+    glDispatch.color4fv(color);
     for (int u = 0; u < std::clamp(glCaps.maxTextureUnits, 1, RenderState::unitCount); ++u) {
         TextureUnitState& unit = renderState->units[u];
         unit.clearTexGen();
@@ -69,17 +69,17 @@ void Surface::drawPointSprites() {
 
     glDispatch.disableClientState(GL_NORMAL_ARRAY);
     renderState->applyTextureUnits();
-    meshGl.depthMask(GL_FALSE);
+    glDispatch.depthMask(GL_FALSE);
     renderState->enable(GL_BLEND);
     renderState->disable(GL_LIGHTING);
     renderState->disable(GL_ALPHA_TEST);
-    meshGl.blendFunc(GL_SRC_ALPHA, GL_ONE);
-    meshGl.vertexPointer(3, GL_FLOAT, 0, spriteCorners.data());
+    glDispatch.blendFunc(GL_SRC_ALPHA, GL_ONE);
+    glDispatch.vertexPointer(3, GL_FLOAT, 0, spriteCorners.data());
     const bool range = glCaps.NV_vertex_array_range != 0;
     if (range) glDispatch.disableClientState(vertexArrayRangeNv);
-    meshGl.drawArrays(GL_QUADS, 0, static_cast<GLsizei>(4 * points));
+    glDispatch.drawArrays(GL_QUADS, 0, static_cast<GLsizei>(4 * points));
     if (range) glDispatch.enableClientState(vertexArrayRangeNv);
-    meshGl.depthMask(GL_TRUE);
+    glDispatch.depthMask(GL_TRUE);
     renderState->resetTextureMatrices();
     renderState->enable(GL_LIGHTING);
     glDispatch.enableClientState(GL_NORMAL_ARRAY);

@@ -1,13 +1,13 @@
 // Drawing one surface: material, blending, alpha test, then one to four geometry passes
 // whose texture units depend on the surface's texture channels and the driver's extensions.
 
-#include "platform/settings.h"
-#include "lwo/mesh_gl.h"
 #include "lwo/morph_node.h"
 #include "lwo/surface.h"
 #include "platform/gl_caps.h"
 #include "platform/gl_dispatch.h"
 #include "platform/render_state.h"
+#include "platform/settings.h"
+#include "texture/texture.h"
 
 #include <algorithm>
 
@@ -61,7 +61,7 @@ void setLayer(const Surface& s, int unit, int channel, Coords coords, GLenum env
     }
 }
 
-void blend(GLenum source, GLenum destination) { meshGl.blendFunc(source, destination); }
+void blend(GLenum source, GLenum destination) { glDispatch.blendFunc(source, destination); }
 
 }  // namespace
 
@@ -74,20 +74,20 @@ void Surface::drawSurface(double t) {
     }
 
     // Material.
-    meshGl.color4fv(color);
+    glDispatch.color4fv(color);
     if (flags & HasColorMap) {
         // The colour texture carries the colour; the material only keeps the opacity.
         const float white[4] = {1.0f, 1.0f, 1.0f, diffuse[3]};
-        meshGl.materialfv(GL_FRONT_AND_BACK, GL_AMBIENT, white);
-        meshGl.materialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, white);
+        glDispatch.materialfv(GL_FRONT_AND_BACK, GL_AMBIENT, white);
+        glDispatch.materialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, white);
     } else {
-        meshGl.materialfv(GL_FRONT_AND_BACK, GL_AMBIENT, color);
-        meshGl.materialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
+        glDispatch.materialfv(GL_FRONT_AND_BACK, GL_AMBIENT, color);
+        glDispatch.materialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
     }
-    meshGl.materialfv(GL_FRONT_AND_BACK, GL_EMISSION, emission);
+    glDispatch.materialfv(GL_FRONT_AND_BACK, GL_EMISSION, emission);
 
     if (flags & AlphaTested) {
-        meshGl.alphaFunc(GL_LEQUAL, alphaRef);
+        glDispatch.alphaFunc(GL_LEQUAL, alphaRef);
         renderState->enable(GL_ALPHA_TEST);
     } else {
         renderState->disable(GL_ALPHA_TEST);
@@ -101,8 +101,8 @@ void Surface::drawSurface(double t) {
     else if (flags & Transparent)
         blend(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
-    meshGl.vertexPointer(3, GL_FLOAT, 0, morphed && deformed.positions ? deformed.positions : base.positions);
-    meshGl.normalPointer(GL_FLOAT, 0, base.normals);
+    glDispatch.vertexPointer(3, GL_FLOAT, 0, morphed && deformed.positions ? deformed.positions : base.positions);
+    glDispatch.normalPointer(GL_FLOAT, 0, base.normals);
 
     auto drawPass = [this] {
         renderState->applyTextureUnits();
@@ -209,8 +209,8 @@ void Surface::drawSurface(double t) {
         }
         if (flags & HasReflectionImage) {
             const float m[4] = {diffuse[0], diffuse[1], diffuse[2], reflectivity};
-            meshGl.materialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, m);
-            meshGl.color4fv(m);
+            glDispatch.materialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, m);
+            glDispatch.color4fv(m);
             blend(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             resetAllUnits();
             setLayer(*this, 0, ReflectionImageChannel, Coords::SphereMap, GL_MODULATE, false, t);
@@ -219,7 +219,7 @@ void Surface::drawSurface(double t) {
             renderState->enable(GL_LIGHTING);
         }
     }
-    meshGl.color4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glDispatch.color4f(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
 void Surface::drawTriangles() {
@@ -231,30 +231,30 @@ void Surface::drawTriangles() {
     if (renderSettings.noClientArrays) {
         // Immediate mode: the rest positions, whatever the deformers made of them.
         const int units = std::min(glCaps.maxTextureUnits, RenderState::unitCount);
-        meshGl.begin(GL_TRIANGLES);
+        glDispatch.begin(GL_TRIANGLES);
         for (std::uint16_t index : base.indices) {
             if (hasMultitexture()) {
                 for (int k = 0; k < units; ++k) {
                     const TextureUnitState& u = unitState(k);
                     if (u.want2D && u.wantArray && u.pointer)
-                        meshGl.multiTexCoord2fv(GL_TEXTURE0_ARB + k, u.pointer + 2 * index);
+                        glDispatch.multiTexCoord2fv(GL_TEXTURE0_ARB + k, u.pointer + 2 * index);
                 }
             } else {
                 const TextureUnitState& u = unitState(0);
-                if (u.want2D && u.wantArray && u.pointer) meshGl.texCoord2fv(u.pointer + 2 * index);
+                if (u.want2D && u.wantArray && u.pointer) glDispatch.texCoord2fv(u.pointer + 2 * index);
             }
-            if (base.normals) meshGl.normal3fv(base.normals + 3 * index);
-            meshGl.vertex3fv(base.positions + 3 * index);
+            if (base.normals) glDispatch.normal3fv(base.normals + 3 * index);
+            glDispatch.vertex3fv(base.positions + 3 * index);
         }
-        meshGl.end();
+        glDispatch.end();
         return;
     }
 
     const bool compiled = glCaps.EXT_compiled_vertex_array != 0;
     const bool outsideRange = !base.inFastMemory && glCaps.NV_vertex_array_range;
-    if (compiled) meshGl.lockArrays(base.firstIndex, base.lastIndex - base.firstIndex + 1);
+    if (compiled) glDispatch.lockArrays(base.firstIndex, base.lastIndex - base.firstIndex + 1);
     if (outsideRange) glDispatch.disableClientState(vertexArrayRangeNv);
-    meshGl.drawElements(GL_TRIANGLES, 3 * base.triangleCount, GL_UNSIGNED_SHORT, base.indices.data());
+    glDispatch.drawElements(GL_TRIANGLES, 3 * base.triangleCount, GL_UNSIGNED_SHORT, base.indices.data());
     if (outsideRange) glDispatch.enableClientState(vertexArrayRangeNv);
-    if (compiled) meshGl.unlockArrays();
+    if (compiled) glDispatch.unlockArrays();
 }

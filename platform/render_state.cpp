@@ -1,5 +1,6 @@
 #include "platform/render_state.h"
 
+#include "platform/gl_caps.h"
 #include "platform/gl_dispatch.h"
 
 #include <cmath>
@@ -134,7 +135,7 @@ void RenderState::applyUnit(int u, bool cubeEnableRebinds) {
 
     if (unit.texture != unit.appliedTexture) {
         unit.appliedTexture = unit.texture;
-        if (unit.texture) glDispatch.bindTexture(unit.texture);
+        if (unit.texture) bindTexture(*unit.texture);
     }
 
     if (unit.wantArray && unit.pointer != unit.appliedPointer) {
@@ -201,6 +202,20 @@ void RenderState::applyTextureUnits() {
         unit.appliedArray = unit.wantArray;
         if (clientActiveUnit != j) selectClientUnit(j);
         setArray(unit.wantArray);
+    }
+}
+
+void RenderState::bindTexture(const GlTexture& texture) {
+    if (texture.isCubeMap) {
+        glDispatch.bindTexture(cubeMapTarget, texture.glName);
+        return;
+    }
+    glDispatch.bindTexture(GL_TEXTURE_2D, texture.glName);
+    if (!glCaps.EXT_texture_lod_bias) return;
+    float& remembered = units[activeUnit].appliedLodBias;
+    if (remembered != texture.lodBias) {
+        remembered = texture.lodBias;
+        glDispatch.texEnvf(GL_TEXTURE_FILTER_CONTROL_EXT, GL_TEXTURE_LOD_BIAS_EXT, texture.lodBias);
     }
 }
 

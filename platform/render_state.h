@@ -4,12 +4,12 @@
 // wanted value differs from what it last told the driver. Its GL calls go through
 // glDispatch (platform/gl_dispatch.h).
 
+#include "platform/gl_texture.h"
+
 #include <SDL2/SDL_opengl.h>
 
-class Texture;
-
 // One texture unit: requested fields are written by drawing code before applyTextureUnits;
-// applied fields are written only by the RenderState (and appliedLodBias by Texture::bind).
+// applied fields are written only by the RenderState.
 struct TextureUnitState {
     static constexpr int maxCombineParams = 16;
 
@@ -22,7 +22,7 @@ struct TextureUnitState {
     int appliedCube = 0;
     int appliedArray = 0;
     const float* appliedPointer = nullptr;
-    Texture* appliedTexture = nullptr;
+    const GlTexture* appliedTexture = nullptr;
     int appliedGenS = 0;
     int appliedGenT = 0;
     float appliedLodBias = 0.0f;
@@ -30,7 +30,7 @@ struct TextureUnitState {
     int wantCube = 0;
     int wantArray = 0;
     const float* pointer = nullptr;  // 2 floats per vertex for 2D, 3 for a cube map
-    Texture* texture = nullptr;      // null binds nothing
+    const GlTexture* texture = nullptr;  // null binds nothing
     float offsetS = 0.0f;            // texture-matrix translation
     float offsetT = 0.0f;
     GLenum genSMode = 0;  // GL_TEXTURE_GEN_MODE for S; 0 leaves the mode alone
@@ -66,6 +66,11 @@ public:
     void applyTextureUnits();
     // Undoes the texture offsets and returns to the modelview matrix.
     void resetTextureMatrices();
+
+    // Binds a texture on the active unit: glBindTexture on its target and, for a 2D texture
+    // when the driver offers GL_EXT_texture_lod_bias, its LOD bias unless the unit remembers
+    // that bias already. Which texture the unit requests or remembers is left alone.
+    void bindTexture(const GlTexture& texture);
 
     // Index 0..14 of a cached capability, or -1.
     static int cachedCapIndex(GLenum cap);

@@ -2,6 +2,7 @@
 
 #include "platform/gl_caps.h"
 #include "platform/render_state.h"
+#include "texture/texture.h"
 
 #include <algorithm>
 

@@ -1,7 +1,5 @@
 #include "texture/texture.h"
 
-#include "platform/gl_caps.h"
-#include "platform/gl_dispatch.h"
 #include "platform/render_state.h"
 #include "texture/texture_builder.h"
 
@@ -33,19 +31,7 @@ Texture::Texture(int width, int height, const void* pixels, int layout) {
     forgetActiveBinding();
 }
 
-void Texture::bind() {
-    if (isCubeMap) {
-        glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, glName);
-        return;
-    }
-    glBindTexture(GL_TEXTURE_2D, glName);
-    if (!glCaps.EXT_texture_lod_bias) return;
-    float& remembered = renderState->units[renderState->activeUnit].appliedLodBias;
-    if (remembered != lodBias) {
-        remembered = lodBias;
-        glTexEnvf(GL_TEXTURE_FILTER_CONTROL_EXT, GL_TEXTURE_LOD_BIAS_EXT, lodBias);
-    }
-}
+void Texture::bind() { renderState->bindTexture(*this); }
 
 void Texture::release() {
     if (glName) glDeleteTextures(1, &glName);
@@ -61,8 +47,4 @@ void Texture::copyFromFramebuffer(int edge) {
     glBindTexture(GL_TEXTURE_2D, glName);
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, edge, edge);
     forgetActiveBinding();
-}
-
-void bindTextureObject(Texture* texture) {
-    if (texture) texture->bind();
 }

@@ -1,11 +1,13 @@
 #pragma once
-// One OpenGL texture object, built from a request or from raw pixels.
+// One OpenGL texture object, built from a request or from raw pixels. What binding needs
+// (glName, isCubeMap, lodBias) is its GlTexture part, which the render state binds.
 
+#include "platform/gl_texture.h"
 #include "texture/texture_desc.h"
 
 #include <SDL2/SDL_opengl.h>
 
-class Texture {
+class Texture : public GlTexture {
 public:
     // Builds the texture the request describes. A picture that cannot be read leaves
     // glName 0 (binding it then binds the default texture).
@@ -22,16 +24,17 @@ public:
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
-    // Binds to its target; a 2D texture also sets the active unit's LOD bias when the
-    // driver offers GL_EXT_texture_lod_bias and the remembered bias differs.
+    // Binds to its target on the active unit through the render state
+    // (RenderState::bindTexture): a 2D texture also sets the unit's LOD bias when the driver
+    // offers GL_EXT_texture_lod_bias and the remembered bias differs.
     void bind();
     // Deletes the GL object; glName becomes 0.
     void release();
     // Copies the lower-left edge × edge square of the read buffer into level 0 at (0, 0).
     void copyFromFramebuffer(int edge);
 
-    int isCubeMap = 0;
-    GLuint glName = 0;
-    // 1 − max(w/h, h/w) of the picture before it was made square; 0 for other kinds.
-    float lodBias = 0.0f;
+protected:
+    // A texture without a GL object (glName 0), for stand-ins that are bound but never built
+    // (the drawing tests' textures).
+    Texture() = default;
 };

@@ -14,74 +14,80 @@ void record(const char* name, double a = 0, double b = 0, const void* p = nullpt
 
 int capIndex(GLenum cap) { return RenderState::cachedCapIndex(cap); }
 
-}  // namespace
-
-DrawRecorder& DrawRecorder::current() { return *active; }
-
-DrawRecorder::DrawRecorder()
-    : savedDispatch_(glDispatch), savedMeshGl_(meshGl), savedCaps_(glCaps), savedState_(renderState) {
-    active = this;
-    renderState = &state;
-    glCaps = GlCaps{};
-
+// Every entry of the table records its call; draws also take a snapshot of the pass.
+GlDispatch recorderTable() {
     GlDispatch d{};
     d.enable = [](GLenum cap) { record("glEnable", cap); };
     d.disable = [](GLenum cap) { record("glDisable", cap); };
     d.enableClientState = [](GLenum a) { record("glEnableClientState", a); };
     d.disableClientState = [](GLenum a) { record("glDisableClientState", a); };
+
     d.activeTexture = [](GLenum u) { record("glActiveTexture", u - GL_TEXTURE0_ARB); };
     d.clientActiveTexture = [](GLenum u) { record("glClientActiveTexture", u - GL_TEXTURE0_ARB); };
+    d.bindTexture = [](GLenum target, GLuint name) { record("glBindTexture", target, name); };
     d.texCoordPointer = [](GLint size, GLenum, GLsizei, const void* p) { record("glTexCoordPointer", size, 0, p); };
     d.texGeni = [](GLenum coord, GLenum, GLint v) { record("glTexGeni", coord, v); };
     d.texEnvi = [](GLenum, GLenum name, GLint v) { record("glTexEnvi", name, v); };
+    d.texEnvf = [](GLenum, GLenum name, GLfloat v) { record("glTexEnvf", name, v); };
+
     d.matrixMode = [](GLenum mode) { record("glMatrixMode", mode); };
     d.loadIdentity = [] { record("glLoadIdentity"); };
     d.translatef = [](GLfloat x, GLfloat y, GLfloat) { record("glTranslatef", x, y); };
-    d.bindTexture = [](Texture* t) { record("bind", 0, 0, t); };
-    glDispatch = d;
 
-    MeshGl m{};
-    m.color4fv = [](const GLfloat* c) { record("glColor4fv", c[0], c[3]); };
-    m.color4f = [](GLfloat r, GLfloat, GLfloat, GLfloat a) { record("glColor4f", r, a); };
-    m.materialfv = [](GLenum face, GLenum name, const GLfloat* v) { record("glMaterialfv", name, v[3], reinterpret_cast<const void*>(std::uintptr_t(face))); };
-    m.alphaFunc = [](GLenum func, GLclampf ref) { record("glAlphaFunc", func, ref); };
-    m.blendFunc = [](GLenum s, GLenum d2) {
+    d.color4fv = [](const GLfloat* c) { record("glColor4fv", c[0], c[3]); };
+    d.color4f = [](GLfloat r, GLfloat, GLfloat, GLfloat a) { record("glColor4f", r, a); };
+    d.materialfv = [](GLenum face, GLenum name, const GLfloat* v) {
+        record("glMaterialfv", name, v[3], reinterpret_cast<const void*>(std::uintptr_t(face)));
+    };
+    d.alphaFunc = [](GLenum func, GLclampf ref) { record("glAlphaFunc", func, ref); };
+    d.blendFunc = [](GLenum s, GLenum d2) {
         active->blendSource = s;
         active->blendDestination = d2;
         record("glBlendFunc", s, d2);
     };
-    m.depthMask = [](GLboolean flag) { record("glDepthMask", flag); };
-    m.vertexPointer = [](GLint, GLenum, GLsizei, const void* p) {
+    d.depthMask = [](GLboolean flag) { record("glDepthMask", flag); };
+
+    d.vertexPointer = [](GLint, GLenum, GLsizei, const void* p) {
         active->vertexPointer = p;
         record("glVertexPointer", 0, 0, p);
     };
-    m.normalPointer = [](GLenum, GLsizei, const void* p) { record("glNormalPointer", 0, 0, p); };
-    m.drawElements = [](GLenum, GLsizei count, GLenum, const void* indices) {
+    d.normalPointer = [](GLenum, GLsizei, const void* p) { record("glNormalPointer", 0, 0, p); };
+    d.drawElements = [](GLenum, GLsizei count, GLenum, const void* indices) {
         record("glDrawElements", count, 0, indices);
         active->snapshot("elements", active->vertexPointer, count);
     };
-    m.drawArrays = [](GLenum mode, GLint first, GLsizei count) {
+    d.drawArrays = [](GLenum mode, GLint, GLsizei count) {
         record("glDrawArrays", mode, count);
         active->snapshot("arrays", active->vertexPointer, count);
-        (void)first;
     };
-    m.lockArrays = [](GLint first, GLsizei count) { record("glLockArraysEXT", first, count); };
-    m.unlockArrays = [] { record("glUnlockArraysEXT"); };
-    m.begin = [](GLenum mode) { record("glBegin", mode); };
-    m.end = [] {
+    d.lockArrays = [](GLint first, GLsizei count) { record("glLockArraysEXT", first, count); };
+    d.unlockArrays = [] { record("glUnlockArraysEXT"); };
+
+    d.begin = [](GLenum mode) { record("glBegin", mode); };
+    d.end = [] {
         record("glEnd");
         active->snapshot("immediate", nullptr, active->countOf("glVertex3fv"));
     };
-    m.multiTexCoord2fv = [](GLenum unit, const GLfloat* st) { record("glMultiTexCoord2fv", unit - GL_TEXTURE0_ARB, st[0], st); };
-    m.texCoord2fv = [](const GLfloat* st) { record("glTexCoord2fv", st[0], st[1], st); };
-    m.normal3fv = [](const GLfloat* n) { record("glNormal3fv", n[2], 0, n); };
-    m.vertex3fv = [](const GLfloat* v) { record("glVertex3fv", v[0], v[1], v); };
-    meshGl = m;
+    d.multiTexCoord2fv = [](GLenum unit, const GLfloat* st) {
+        record("glMultiTexCoord2fv", unit - GL_TEXTURE0_ARB, st[0], st);
+    };
+    d.texCoord2fv = [](const GLfloat* st) { record("glTexCoord2fv", st[0], st[1], st); };
+    d.normal3fv = [](const GLfloat* n) { record("glNormal3fv", n[2], 0, n); };
+    d.vertex3fv = [](const GLfloat* v) { record("glVertex3fv", v[0], v[1], v); };
+    return d;
+}
+
+}  // namespace
+
+DrawRecorder& DrawRecorder::current() { return *active; }
+
+DrawRecorder::DrawRecorder() : recording_(recorderTable()), savedCaps_(glCaps), savedState_(renderState) {
+    active = this;
+    renderState = &state;
+    glCaps = GlCaps{};
 }
 
 DrawRecorder::~DrawRecorder() {
-    glDispatch = savedDispatch_;
-    meshGl = savedMeshGl_;
     glCaps = savedCaps_;
     renderState = savedState_;
     renderSettings.noClientArrays = 0;

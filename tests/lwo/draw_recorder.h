@@ -1,9 +1,8 @@
 #pragma once
-// Records mesh drawing: every GL call of the render state and of the mesh drawing tables,
-// and at every draw call a snapshot of the pass (texture units 0 and 1 as requested, the
-// blending and lighting in force).
+// Records mesh drawing: every GL call that goes through glDispatch, and at every draw call a
+// snapshot of the pass (texture units 0 and 1 as requested, the blending and lighting in
+// force).
 
-#include "lwo/mesh_gl.h"
 #include "platform/gl_caps.h"
 #include "platform/gl_dispatch.h"
 #include "platform/render_state.h"
@@ -15,7 +14,7 @@
 
 struct UnitSnapshot {
     bool enabled = false;  // want 2D
-    Texture* texture = nullptr;
+    const GlTexture* texture = nullptr;
     const float* coords = nullptr;  // the coordinate array when want array is on
     bool sphereMapped = false;
     GLenum envMode = 0;
@@ -64,8 +63,7 @@ public:
     const void* vertexPointer = nullptr;
 
 private:
-    GlDispatch savedDispatch_;
-    MeshGl savedMeshGl_;
+    ScopedGlDispatch recording_;
     GlCaps savedCaps_;
     RenderState* savedState_;
 };

@@ -6,6 +6,7 @@
 #include "lwo/surface_reader.h"
 #include "platform/archive.h"
 #include "tests/lwo/lwob_bytes.h"
+#include "tests/lwo/stand_in_texture.h"
 #include "tests/support/temp_dir.h"
 #include "texture/texture_desc.h"
 
@@ -25,11 +26,8 @@ inline std::vector<RecordedRequest>& recordedRequests() {
     return requests;
 }
 
-// Distinct texture pointers for recorded requests; they are compared, never dereferenced.
-inline Texture* fakeTexture(std::size_t i) {
-    static char storage[64];
-    return reinterpret_cast<Texture*>(&storage[i % 64]);
-}
+// Distinct textures for recorded requests; they own no GL object.
+inline Texture* fakeTexture(std::size_t i) { return standInTexture(i); }
 
 class ObjectFiles : public ::testing::Test {
 protected:

@@ -8,17 +8,26 @@
 #include "lwo/particle_view.h"
 #include "platform/fast_memory_arena.h"
 #include "tests/lwo/draw_recorder.h"
+#include "tests/lwo/stand_in_texture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
 
-char textureStorage[textureChannelCount];
-Texture* fake(int channel) { return reinterpret_cast<Texture*>(&textureStorage[channel]); }
+// The texture of a channel: stand-in number `channel`.
+Texture* fake(int channel) { return standInTexture(static_cast<std::size_t>(channel)); }
+
+// Names parameterised cases after their `name` field.
+template <typename Case>
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+    return info.param.name;
+}
 
 // A unit quad on one surface with coordinates and a texture on every projected channel.
 std::unique_ptr<Surface> quadSurface(std::uint32_t flags) {
@@ -59,11 +68,12 @@ struct Caps {
 const Caps both{true, true}, multitextureOnly{true, false}, none{false, false};
 
 struct PassCase {
-    const char* what;
+    const char* name;
     std::uint32_t flags;
     Caps caps;
     std::vector<PassWant> passes;
 };
+void PrintTo(const PassCase& c, std::ostream* out) { *out << c.name; }
 
 void expectUnit(const UnitSnapshot& got, const UnitWant& want, const Surface& s, const std::string& where) {
     if (want.channel < 0) {
@@ -77,169 +87,231 @@ void expectUnit(const UnitSnapshot& got, const UnitWant& want, const Surface& s,
     EXPECT_EQ(got.envMode, want.env) << where;
 }
 
-TEST(SurfacePasses, TextureChannelsAndExtensionsChooseThePasses) {
-    const PassWant colorPass{coords(0, GL_MODULATE), off(), false};
-    const PassCase cases[] = {
-        {"untextured", 0, both, {{off(), off(), false}}},
-        {"colour", HasColorMap, none, {colorPass}},
-        {"colour and specular, two units adding", HasColorMap | HasSpecularMap, both,
-         {{coords(0, GL_MODULATE), sphere(1, GL_ADD), false}}},
-        {"colour and specular without env add", HasColorMap | HasSpecularMap, multitextureOnly,
-         {colorPass, {sphere(1, GL_REPLACE), off(), true, GL_SRC_ALPHA, GL_ONE}}},
-        {"transparent colour and specular", HasColorMap | HasSpecularMap | Transparent, both,
-         {{coords(0, GL_MODULATE), off(), true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},
-          {sphere(1, GL_REPLACE), off(), true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}}},
-        {"colour and luminosity, two units adding", HasColorMap | HasLuminosityMap, both,
-         {{coords(0, GL_MODULATE), coords(2, GL_ADD), false}}},
-        {"colour and luminosity, one unit", HasColorMap | HasLuminosityMap, none,
-         {colorPass, {coords(2, GL_REPLACE), off(), true}}},
-        {"transparent colour and luminosity", HasColorMap | HasLuminosityMap | Transparent, both,
-         {{coords(0, GL_MODULATE), off(), true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},
-          {coords(2, GL_REPLACE), off(), true}}},
-        {"luminosity alone: no base pass", HasLuminosityMap | Additive, both, {{coords(2, GL_REPLACE), off(), true}}},
-        {"colour and diffuse on two units", HasColorMap | HasDiffuseMap, multitextureOnly,
-         {{coords(0, GL_MODULATE), coords(3, GL_MODULATE), false}}},
-        {"colour and diffuse on one unit", HasColorMap | HasDiffuseMap, none, {colorPass}},
-        {"diffuse alone", HasDiffuseMap, none, {{coords(3, GL_MODULATE), off(), false}}},
-        {"reflection and specular on two units", HasColorMap | HasReflectionMap | HasSpecularMap, multitextureOnly,
-         {colorPass, {coords(6, GL_MODULATE), sphere(1, GL_MODULATE), true}}},
-        {"reflection and specular on one unit", HasColorMap | HasReflectionMap | HasSpecularMap, none,
-         {colorPass, {sphere(1, GL_REPLACE), off(), true}}},
-        {"reflection map without specular adds nothing", HasColorMap | HasReflectionMap, both, {colorPass}},
-        {"specular with diffuse", HasDiffuseMap | HasSpecularMap, both,
-         {{coords(3, GL_MODULATE), off(), false}, {sphere(1, GL_REPLACE), off(), true}}},
-        {"colour, luminosity and diffuse", HasColorMap | HasLuminosityMap | HasDiffuseMap, none,
-         {colorPass, {coords(2, GL_REPLACE), off(), true}}},
-        {"reflection image", HasColorMap | HasReflectionImage, both,
-         {colorPass, {sphere(5, GL_MODULATE), off(), true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}}},
-    };
-    for (const PassCase& c : cases) {
-        DrawRecorder rec;
-        glCaps.ARB_multitexture = c.caps.multitexture;
-        glCaps.EXT_texture_env_add = c.caps.envAdd;
-        glCaps.maxTextureUnits = c.caps.multitexture ? 4 : 1;
-        rec.state.enable(GL_LIGHTING);
-        auto s = quadSurface(c.flags);
-        s->drawSurface(0);
-        ASSERT_EQ(rec.passes.size(), c.passes.size()) << c.what;
-        for (std::size_t i = 0; i < c.passes.size(); ++i) {
-            const std::string where = std::string(c.what) + ", pass " + std::to_string(i + 1);
-            const PassSnapshot& got = rec.passes[i];
-            const PassWant& want = c.passes[i];
-            expectUnit(got.units[0], want.unit0, *s, where + ", unit 0");
-            expectUnit(got.units[1], want.unit1, *s, where + ", unit 1");
-            EXPECT_EQ(got.blend, want.blend) << where;
-            if (want.blend) {
-                EXPECT_EQ(got.blendSource, want.source) << where;
-                EXPECT_EQ(got.blendDestination, want.destination) << where;
-            }
-            EXPECT_EQ(got.count, 6) << where;
-        }
-        // The reflection image is drawn unlit; lighting comes back afterwards.
-        if (c.flags & HasReflectionImage) {
-            EXPECT_FALSE(rec.passes.back().lighting) << c.what;
-        }
-        EXPECT_TRUE(rec.state.enabled[RenderState::cachedCapIndex(GL_LIGHTING)]) << c.what;
-        ASSERT_FALSE(rec.calls.empty());
-        EXPECT_EQ(rec.calls.back().name, "glColor4f") << c.what;
-        EXPECT_EQ(rec.calls.back().b, 1.0) << c.what;
-    }
-}
+const PassWant colorPass{coords(0, GL_MODULATE), off(), false};
+const PassCase passCases[] = {
+    {"Untextured", 0, both, {{off(), off(), false}}},
+    {"Colour", HasColorMap, none, {colorPass}},
+    {"ColourAndSpecularTwoUnitsAdding", HasColorMap | HasSpecularMap, both,
+     {{coords(0, GL_MODULATE), sphere(1, GL_ADD), false}}},
+    {"ColourAndSpecularWithoutEnvAdd", HasColorMap | HasSpecularMap, multitextureOnly,
+     {colorPass, {sphere(1, GL_REPLACE), off(), true, GL_SRC_ALPHA, GL_ONE}}},
+    {"TransparentColourAndSpecular", HasColorMap | HasSpecularMap | Transparent, both,
+     {{coords(0, GL_MODULATE), off(), true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},
+      {sphere(1, GL_REPLACE), off(), true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}}},
+    {"ColourAndLuminosityTwoUnitsAdding", HasColorMap | HasLuminosityMap, both,
+     {{coords(0, GL_MODULATE), coords(2, GL_ADD), false}}},
+    {"ColourAndLuminosityOneUnit", HasColorMap | HasLuminosityMap, none,
+     {colorPass, {coords(2, GL_REPLACE), off(), true}}},
+    {"TransparentColourAndLuminosity", HasColorMap | HasLuminosityMap | Transparent, both,
+     {{coords(0, GL_MODULATE), off(), true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},
+      {coords(2, GL_REPLACE), off(), true}}},
+    {"LuminosityAloneHasNoBasePass", HasLuminosityMap | Additive, both, {{coords(2, GL_REPLACE), off(), true}}},
+    {"ColourAndDiffuseOnTwoUnits", HasColorMap | HasDiffuseMap, multitextureOnly,
+     {{coords(0, GL_MODULATE), coords(3, GL_MODULATE), false}}},
+    {"ColourAndDiffuseOnOneUnit", HasColorMap | HasDiffuseMap, none, {colorPass}},
+    {"DiffuseAlone", HasDiffuseMap, none, {{coords(3, GL_MODULATE), off(), false}}},
+    {"ReflectionAndSpecularOnTwoUnits", HasColorMap | HasReflectionMap | HasSpecularMap, multitextureOnly,
+     {colorPass, {coords(6, GL_MODULATE), sphere(1, GL_MODULATE), true}}},
+    {"ReflectionAndSpecularOnOneUnit", HasColorMap | HasReflectionMap | HasSpecularMap, none,
+     {colorPass, {sphere(1, GL_REPLACE), off(), true}}},
+    {"ReflectionMapWithoutSpecularAddsNothing", HasColorMap | HasReflectionMap, both, {colorPass}},
+    {"SpecularWithDiffuse", HasDiffuseMap | HasSpecularMap, both,
+     {{coords(3, GL_MODULATE), off(), false}, {sphere(1, GL_REPLACE), off(), true}}},
+    {"ColourLuminosityAndDiffuse", HasColorMap | HasLuminosityMap | HasDiffuseMap, none,
+     {colorPass, {coords(2, GL_REPLACE), off(), true}}},
+    {"ReflectionImage", HasColorMap | HasReflectionImage, both,
+     {colorPass, {sphere(5, GL_MODULATE), off(), true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}}},
+};
 
-TEST(SurfacePasses, MaterialAlphaTestAndCulling) {
+class SurfacePassChoice : public ::testing::TestWithParam<PassCase> {};
+
+TEST_P(SurfacePassChoice, TextureChannelsAndExtensionsChooseThePasses) {
+    const PassCase& c = GetParam();
     DrawRecorder rec;
-    auto s = quadSurface(AlphaTested | DoubleSided | HasColorMap);
+    glCaps.ARB_multitexture = c.caps.multitexture;
+    glCaps.EXT_texture_env_add = c.caps.envAdd;
+    glCaps.maxTextureUnits = c.caps.multitexture ? 4 : 1;
+    rec.state.enable(GL_LIGHTING);
+    auto s = quadSurface(c.flags);
+    s->drawSurface(0);
+    ASSERT_EQ(rec.passes.size(), c.passes.size());
+    for (std::size_t i = 0; i < c.passes.size(); ++i) {
+        const std::string where = "pass " + std::to_string(i + 1);
+        const PassSnapshot& got = rec.passes[i];
+        const PassWant& want = c.passes[i];
+        expectUnit(got.units[0], want.unit0, *s, where + ", unit 0");
+        expectUnit(got.units[1], want.unit1, *s, where + ", unit 1");
+        EXPECT_EQ(got.blend, want.blend) << where;
+        if (want.blend) {
+            EXPECT_EQ(got.blendSource, want.source) << where;
+            EXPECT_EQ(got.blendDestination, want.destination) << where;
+        }
+        EXPECT_EQ(got.count, 6) << where;
+    }
+    // The reflection image is drawn unlit; lighting comes back afterwards.
+    if (c.flags & HasReflectionImage) {
+        EXPECT_FALSE(rec.passes.back().lighting);
+    }
+    EXPECT_TRUE(rec.state.enabled[RenderState::cachedCapIndex(GL_LIGHTING)]);
+    ASSERT_FALSE(rec.calls.empty());
+    EXPECT_EQ(rec.calls.back().name, "glColor4f");
+    EXPECT_EQ(rec.calls.back().b, 1.0);
+}
+INSTANTIATE_TEST_SUITE_P(Surfaces, SurfacePassChoice, ::testing::ValuesIn(passCases), caseName<PassCase>);
+
+// Material, alpha test and culling of a surface whose diffuse opacity is 0.4 and whose alpha
+// reference is 0.75.
+struct MaterialCase {
+    const char* name;
+    std::uint32_t flags;
+    bool alphaTest, cullFace;
+    float ambientAlpha, diffuseAlpha;  // of the GL_AMBIENT and GL_DIFFUSE materials
+};
+void PrintTo(const MaterialCase& c, std::ostream* out) { *out << c.name; }
+
+const MaterialCase materialCases[] = {
+    // With a colour map the ambient and diffuse material is white with the opacity.
+    {"AlphaTestedDoubleSidedColourMap", AlphaTested | DoubleSided | HasColorMap, true, false, 0.4f, 0.4f},
+    // Without one the ambient material is the colour, the diffuse one the diffuse colour.
+    {"PlainSingleSided", 0, false, true, 1.0f, 0.4f},
+};
+
+class SurfaceMaterial : public ::testing::TestWithParam<MaterialCase> {};
+
+TEST_P(SurfaceMaterial, AlphaTestAndCulling) {
+    const MaterialCase& c = GetParam();
+    DrawRecorder rec;
+    auto s = quadSurface(c.flags);
     s->diffuse[3] = 0.4f;
     s->alphaRef = 0.75f;
     s->drawSurface(0);
     ASSERT_EQ(rec.passes.size(), 1u);
-    EXPECT_TRUE(rec.passes[0].alphaTest);
-    EXPECT_FALSE(rec.passes[0].cullFace);
+    EXPECT_EQ(rec.passes[0].alphaTest, c.alphaTest);
+    EXPECT_EQ(rec.passes[0].cullFace, c.cullFace);
     EXPECT_FALSE(rec.passes[0].blend);
+    EXPECT_EQ(rec.countOf("glAlphaFunc"), c.alphaTest ? 1 : 0);
     int materials = 0;
-    for (const DrawCall& c : rec.calls) {
-        if (c.name == "glAlphaFunc") {
-            EXPECT_EQ(c.a, GL_LEQUAL);
-            EXPECT_FLOAT_EQ(float(c.b), 0.75f);
+    for (const DrawCall& call : rec.calls) {
+        if (call.name == "glAlphaFunc") {
+            EXPECT_EQ(call.a, GL_LEQUAL);
+            EXPECT_FLOAT_EQ(float(call.b), 0.75f);
         }
-        // With a colour map the ambient and diffuse material is white with the opacity.
-        if (c.name == "glMaterialfv" && (c.a == GL_AMBIENT || c.a == GL_DIFFUSE)) {
-            EXPECT_FLOAT_EQ(float(c.b), 0.4f);
+        if (call.name == "glMaterialfv" && call.a == GL_AMBIENT) {
+            EXPECT_FLOAT_EQ(float(call.b), c.ambientAlpha);
+            ++materials;
+        }
+        if (call.name == "glMaterialfv" && call.a == GL_DIFFUSE) {
+            EXPECT_FLOAT_EQ(float(call.b), c.diffuseAlpha);
             ++materials;
         }
     }
     EXPECT_EQ(materials, 2);
-
-    rec.clear();
-    auto single = quadSurface(0);
-    single->drawSurface(0);
-    EXPECT_FALSE(rec.passes[0].alphaTest);
-    EXPECT_TRUE(rec.passes[0].cullFace);
 }
+INSTANTIATE_TEST_SUITE_P(Surfaces, SurfaceMaterial, ::testing::ValuesIn(materialCases), caseName<MaterialCase>);
 
-TEST(SurfacePasses, ScrollingFollowsTheChannelVelocity) {
-    struct Case {
-        Vec3 velocity;
-        double frame;
-        float s, t;
-    };
-    const Case cases[] = {{{1, 0, 0}, 30, 0.999f, 0}, {{1, -1, 0}, 30, 0, 0}, {{0, 2, 0}, 15, 0, 0.999f}};
-    for (const Case& c : cases) {
-        DrawRecorder rec;
-        auto s = quadSurface(HasColorMap);
-        s->velocities[ColorChannel] = c.velocity;
-        s->drawSurface(c.frame);
-        ASSERT_EQ(rec.passes.size(), 1u);
-        EXPECT_NEAR(rec.passes[0].units[0].offsetS, c.s, 1e-6);
-        EXPECT_NEAR(rec.passes[0].units[0].offsetT, c.t, 1e-6);
-        // A scrolled pass moves the texture matrix and puts the modelview matrix back after.
-        const bool scrolls = c.s + c.t != 0;
-        EXPECT_EQ(rec.countOf("glTranslatef"), scrolls ? 1 : 0);
-        if (scrolls) {
-            EXPECT_EQ(rec.calls.back().name, "glColor4f");
+struct ScrollCase {
+    const char* name;
+    Vec3 velocity;
+    double frame;
+    float s, t;  // the expected offsets
+};
+void PrintTo(const ScrollCase& c, std::ostream* out) { *out << c.name; }
+
+const ScrollCase scrollCases[] = {
+    {"AlongSAfterThirtyFrames", {1, 0, 0}, 30, 0.999f, 0},
+    {"CancellingVelocityStaysPut", {1, -1, 0}, 30, 0, 0},
+    {"AlongTAfterFifteenFrames", {0, 2, 0}, 15, 0, 0.999f},
+};
+
+class SurfaceScrolling : public ::testing::TestWithParam<ScrollCase> {};
+
+TEST_P(SurfaceScrolling, FollowsTheChannelVelocity) {
+    const ScrollCase& c = GetParam();
+    DrawRecorder rec;
+    auto s = quadSurface(HasColorMap);
+    s->velocities[ColorChannel] = c.velocity;
+    s->drawSurface(c.frame);
+    ASSERT_EQ(rec.passes.size(), 1u);
+    EXPECT_NEAR(rec.passes[0].units[0].offsetS, c.s, 1e-6);
+    EXPECT_NEAR(rec.passes[0].units[0].offsetT, c.t, 1e-6);
+    // A scrolled pass moves the texture matrix and puts the modelview matrix back after.
+    const bool scrolls = c.s + c.t != 0;
+    EXPECT_EQ(rec.countOf("glTranslatef"), scrolls ? 1 : 0);
+    if (scrolls) {
+        EXPECT_EQ(rec.calls.back().name, "glColor4f");
+    }
+    EXPECT_EQ(rec.state.textureMatrixActive, 0);
+}
+INSTANTIATE_TEST_SUITE_P(Channels, SurfaceScrolling, ::testing::ValuesIn(scrollCases), caseName<ScrollCase>);
+
+// Client arrays: compiled vertex arrays are locked around the draw, and arrays outside the
+// fast-memory range switch the range off around it.
+struct SubmissionCase {
+    const char* name;
+    bool compiled, range, inFastMemory;
+    std::vector<std::string> calls;  // every recorded call but the culling switch
+};
+void PrintTo(const SubmissionCase& c, std::ostream* out) { *out << c.name; }
+
+const SubmissionCase submissionCases[] = {
+    {"CompiledOutsideTheRange", true, true, false,
+     {"glLockArraysEXT", "glDisableClientState", "glDrawElements", "glEnableClientState", "glUnlockArraysEXT"}},
+    {"CompiledInFastMemory", true, true, true, {"glLockArraysEXT", "glDrawElements", "glUnlockArraysEXT"}},
+    {"RangeWithoutCompiledArrays", false, true, false,
+     {"glDisableClientState", "glDrawElements", "glEnableClientState"}},
+    {"PlainArrays", false, false, false, {"glDrawElements"}},
+};
+
+class TriangleSubmission : public ::testing::TestWithParam<SubmissionCase> {};
+
+TEST_P(TriangleSubmission, WrapsTheDrawAsTheExtensionsNeed) {
+    const SubmissionCase& c = GetParam();
+    DrawRecorder rec;
+    glCaps.EXT_compiled_vertex_array = c.compiled;
+    glCaps.NV_vertex_array_range = c.range;
+    auto s = quadSurface(0);
+    s->base.inFastMemory = c.inFastMemory;
+    s->drawTriangles();
+    std::vector<std::string> names;
+    for (const DrawCall& call : rec.calls) {
+        if (call.name == "glEnable") continue;
+        names.push_back(call.name);
+        if (call.name == "glLockArraysEXT") {
+            EXPECT_EQ(call.a, 0);  // first index 0, four vertices locked
+            EXPECT_EQ(call.b, 4);
         }
-        EXPECT_EQ(rec.state.textureMatrixActive, 0);
+        if (call.name.find("ClientState") != std::string::npos) {
+            EXPECT_EQ(call.a, vertexArrayRangeNv);
+        }
+        if (call.name == "glDrawElements") {
+            EXPECT_EQ(call.a, 6);
+            EXPECT_EQ(call.pointer, s->base.indices.data());
+        }
     }
+    EXPECT_EQ(names, c.calls);
 }
+INSTANTIATE_TEST_SUITE_P(ClientArrays, TriangleSubmission, ::testing::ValuesIn(submissionCases),
+                         caseName<SubmissionCase>);
 
-TEST(SurfacePasses, TriangleSubmissionPaths) {
-    {
-        DrawRecorder rec;
-        glCaps.EXT_compiled_vertex_array = 1;
-        glCaps.NV_vertex_array_range = 1;
-        auto s = quadSurface(0);
-        s->drawTriangles();
-        std::vector<std::string> names;
-        for (const DrawCall& c : rec.calls)
-            if (c.name != "glEnable") names.push_back(c.name);
-        EXPECT_EQ(names, (std::vector<std::string>{"glLockArraysEXT", "glDisableClientState", "glDrawElements",
-                                                    "glEnableClientState", "glUnlockArraysEXT"}));
-        EXPECT_EQ(rec.calls[1].b, 4);  // first index 0, four vertices locked
-        s->base.inFastMemory = 1;
-        rec.clear();
-        s->drawTriangles();
-        EXPECT_EQ(rec.countOf("glDisableClientState"), 0);
-    }
-    {
-        DrawRecorder rec;
-        renderSettings.noClientArrays = 1;
-        glCaps.ARB_multitexture = 1;
-        glCaps.maxTextureUnits = 2;
-        auto s = quadSurface(HasColorMap | HasDiffuseMap);
-        s->drawSurface(0);
-        ASSERT_EQ(rec.passes.size(), 1u);
-        EXPECT_EQ(rec.passes[0].draw, "immediate");
-        EXPECT_EQ(rec.countOf("glVertex3fv"), 6);
-        EXPECT_EQ(rec.countOf("glNormal3fv"), 6);
-        EXPECT_EQ(rec.countOf("glMultiTexCoord2fv"), 12);  // two units per vertex
-        EXPECT_EQ(rec.countOf("glDrawElements"), 0);
-        // Vertex 2 of the first triangle is index 2: (1, 1).
-        std::vector<DrawCall> vertices;
-        for (const DrawCall& c : rec.calls)
-            if (c.name == "glVertex3fv") vertices.push_back(c);
-        EXPECT_EQ(vertices[1].a, 1);
-        EXPECT_EQ(vertices[1].b, 1);
-    }
+TEST(SurfacePasses, ImmediateModeWhenClientArraysAreOff) {
+    DrawRecorder rec;
+    renderSettings.noClientArrays = 1;
+    glCaps.ARB_multitexture = 1;
+    glCaps.maxTextureUnits = 2;
+    auto s = quadSurface(HasColorMap | HasDiffuseMap);
+    s->drawSurface(0);
+    ASSERT_EQ(rec.passes.size(), 1u);
+    EXPECT_EQ(rec.passes[0].draw, "immediate");
+    EXPECT_EQ(rec.countOf("glVertex3fv"), 6);
+    EXPECT_EQ(rec.countOf("glNormal3fv"), 6);
+    EXPECT_EQ(rec.countOf("glMultiTexCoord2fv"), 12);  // two units per vertex
+    EXPECT_EQ(rec.countOf("glDrawElements"), 0);
+    // Vertex 2 of the first triangle is index 2: (1, 1).
+    std::vector<DrawCall> vertices;
+    for (const DrawCall& c : rec.calls)
+        if (c.name == "glVertex3fv") vertices.push_back(c);
+    EXPECT_EQ(vertices[1].a, 1);
+    EXPECT_EQ(vertices[1].b, 1);
 }
 
 TEST(MeshPasses, EachPassDrawsItsOwnSurfaces) {

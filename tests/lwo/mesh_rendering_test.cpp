@@ -1,10 +1,12 @@
-// Surfaces drawn on an offscreen Mesa context: colour, additive, transparent and alpha-tested
-// surfaces, and the two-unit and one-unit forms of a colour-and-luminosity surface giving the
-// same picture.
+// Surfaces drawn on an offscreen Mesa context, one table case each: colour, additive,
+// transparent and alpha-tested surfaces, the two-unit and one-unit forms of a
+// colour-and-luminosity surface giving the same picture, and immediate mode giving the
+// picture client arrays give.
 
 #include "lwo/mesh.h"
 #include "platform/gl_caps.h"
 #include "platform/render_state.h"
+#include "platform/settings.h"
 #include "tests/support/gl_context.h"
 #include "texture/texture.h"
 
@@ -13,6 +15,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -22,19 +27,137 @@ struct Rgb {
 
 Rgb rgbOf(std::uint32_t p) { return {int(p & 0xff), int((p >> 8) & 0xff), int((p >> 16) & 0xff)}; }
 
-void expectColor(std::uint32_t pixel, Rgb want, const char* what) {
+void expectColor(std::uint32_t pixel, Rgb want, const std::string& what) {
     Rgb got = rgbOf(pixel);
     EXPECT_LE(std::abs(got.r - want.r), 2) << what << ": red " << got.r;
     EXPECT_LE(std::abs(got.g - want.g), 2) << what << ": green " << got.g;
     EXPECT_LE(std::abs(got.b - want.b), 2) << what << ": blue " << got.b;
 }
 
-class SurfaceRendering : public ::testing::Test {
+// Names parameterised cases after their `name` field.
+template <typename Case>
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+    return info.param.name;
+}
+
+// The mesh passes a step draws.
+enum Passes { OpaquePass = 1, AdditivePass = 2, TransparentPass = 4, AllPasses = 7 };
+
+// What the driver offers a step: everything Mesa has, one texture unit's worth of adding
+// (no GL_EXT_texture_env_add), or no client arrays (immediate mode).
+enum class Driver { Mesa, WithoutEnvAdd, ImmediateMode };
+
+// A pixel of the 32 × 32 picture and the colour it should have.
+struct Probe {
+    int x, y;
+    Rgb want;
+    const char* what;
+};
+constexpr int centre = 16;
+
+struct Step {
+    Driver driver;
+    int passes;
+    bool clearFirst;  // to the blue background
+    std::vector<Probe> probes;
+};
+
+// A texture of width × 1 RGBA texels on one channel.
+struct Layer {
+    int channel;
+    int width;
+    std::vector<std::uint8_t> rgba;
+};
+
+struct RenderCase {
+    const char* name;
+    std::uint32_t flags;  // DoubleSided is always added
+    float colour[3];
+    float opacity;  // the alpha of the diffuse and emission material
+    bool lit;
+    float alphaRef;
+    std::vector<Layer> layers;
+    std::vector<Step> steps;  // drawn in turn on the same mesh and render state
+};
+void PrintTo(const RenderCase& c, std::ostream* out) { *out << c.name; }
+
+// Four texels: two opaque red, two faint (alpha 0.2) green.
+const std::vector<std::uint8_t> redThenFaintGreen = {255, 0, 0, 255, 255, 0, 0, 255, 0, 255, 0, 51, 0, 255, 0, 51};
+// Four opaque texels: two red, two green.
+const std::vector<std::uint8_t> redThenGreen = {255, 0, 0, 255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255};
+
+const RenderCase renderCases[] = {
+    {.name = "OpaqueColour",
+     .flags = 0,
+     .colour = {1, 0, 0},
+     .opacity = 1,
+     .lit = false,
+     .alphaRef = 1,
+     .layers = {},
+     .steps = {{Driver::Mesa, AllPasses, false, {{centre, centre, {255, 0, 0}, "opaque red"}}}}},
+    {.name = "AdditiveAddsToTheBackground",
+     .flags = Additive,
+     .colour = {0, 1, 0},
+     .opacity = 1,
+     .lit = false,
+     .alphaRef = 1,
+     .layers = {},
+     .steps = {{Driver::Mesa, OpaquePass, false,
+                {{centre, centre, {0, 0, 255}, "the opaque pass leaves additive surfaces"}}},
+               {Driver::Mesa, AdditivePass, false, {{centre, centre, {0, 255, 255}, "green added to blue"}}}}},
+    {.name = "TransparentBlendsByTheMaterialOpacity",
+     .flags = Transparent,
+     .colour = {1, 0, 0},
+     .opacity = 0.5f,
+     .lit = true,
+     .alphaRef = 1,
+     .layers = {},
+     .steps = {{Driver::Mesa, TransparentPass, false, {{centre, centre, {128, 0, 128}, "half red over blue"}}}}},
+    // The test keeps fragments whose alpha is at most the reference: the opaque half of the
+    // picture is cut away, the faint half stays.
+    {.name = "AlphaTestCutsByTheColourTexture",
+     .flags = AlphaTested | HasColorMap,
+     .colour = {1, 1, 1},
+     .opacity = 1,
+     .lit = false,
+     .alphaRef = 0.75f,
+     .layers = {{ColorChannel, 4, redThenFaintGreen}},
+     .steps = {{Driver::Mesa, OpaquePass, false,
+                {{4, centre, {0, 0, 255}, "opaque texels are cut away"},
+                 {20, centre, {0, 255, 0}, "faint texels stay"}}}}},
+    {.name = "LuminosityAddsOnOneOrTwoUnits",
+     .flags = HasColorMap | HasLuminosityMap,
+     .colour = {1, 1, 1},
+     .opacity = 1,
+     .lit = false,
+     .alphaRef = 1,
+     .layers = {{ColorChannel, 1, {128, 128, 128, 255}}, {LuminosityChannel, 1, {64, 0, 0, 255}}},
+     .steps = {{Driver::Mesa, OpaquePass, false, {{centre, centre, {192, 128, 128}, "two units"}}},
+               {Driver::WithoutEnvAdd, OpaquePass, true, {{centre, centre, {192, 128, 128}, "one unit, two passes"}}}}},
+    {.name = "ImmediateModeDrawsWhatArraysDraw",
+     .flags = HasColorMap | HasDiffuseMap,
+     .colour = {1, 1, 1},
+     .opacity = 1,
+     .lit = false,
+     .alphaRef = 1,
+     .layers = {{ColorChannel, 4, redThenGreen}, {DiffuseChannel, 1, {128, 128, 128, 255}}},
+     .steps = {{Driver::Mesa, OpaquePass, false,
+                {{4, centre, {128, 0, 0}, "arrays, red half"}, {20, centre, {0, 128, 0}, "arrays, green half"}}},
+               {Driver::ImmediateMode, OpaquePass, true,
+                {{4, centre, {128, 0, 0}, "immediate, red half"},
+                 {20, centre, {0, 128, 0}, "immediate, green half"}}}}},
+};
+
+class SurfaceRendering : public ::testing::TestWithParam<RenderCase> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(context_.ok());
         savedCaps_ = glCaps;
         loadGlExtensions();
+        // Every case uses both units and adds on them unless a step says otherwise.
+        ASSERT_TRUE(glCaps.ARB_multitexture && glCaps.EXT_texture_env_add);
+        ASSERT_GE(glCaps.maxTextureUnits, 2);
+        mesaCaps_ = glCaps;
         savedState_ = renderState;
         renderState = &state_;
         glMatrixMode(GL_PROJECTION);
@@ -45,19 +168,40 @@ protected:
         glEnableClientState(GL_NORMAL_ARRAY);
         const float ambient[4] = {1, 1, 1, 1};
         glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
-        glClearColor(0, 0, 1, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
+        clear();
     }
     void TearDown() override {
         for (auto& t : textures_) t->release();
+        renderSettings.noClientArrays = 0;
         renderState = savedState_;
         glCaps = savedCaps_;
     }
 
+    static void clear() {
+        glClearColor(0, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    void useDriver(Driver driver) {
+        glCaps = mesaCaps_;
+        renderSettings.noClientArrays = 0;
+        if (driver == Driver::WithoutEnvAdd) glCaps.EXT_texture_env_add = 0;
+        if (driver == Driver::ImmediateMode) renderSettings.noClientArrays = 1;
+    }
+    void draw(int passes) {
+        if (passes & OpaquePass) mesh_.drawOpaque(0);
+        if (passes & AdditivePass) mesh_.drawAdditive(0);
+        if (passes & TransparentPass) mesh_.drawTransparent(0);
+    }
+
     // A double-sided quad over the whole viewport, its coordinates running 0..1 left to right.
-    Surface& addQuad(std::uint32_t flags) {
+    Surface& addQuad(const RenderCase& c) {
         auto s = std::make_unique<Surface>();
-        s->flags = flags | DoubleSided;
+        s->flags = c.flags | DoubleSided;
+        for (int i = 0; i < 3; ++i) s->color[i] = c.colour[i];
+        s->diffuse[3] = c.opacity;
+        s->emission[3] = c.opacity;
+        s->alphaRef = c.alphaRef;
+        for (const Layer& layer : c.layers) s->textures[layer.channel] = texture(layer.width, layer.rgba.data());
         VertexStream& b = s->base;
         b.setPositions({-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0});
         b.setNormals({0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1});
@@ -65,7 +209,7 @@ protected:
         b.indices = {0, 1, 2, 0, 2, 3};
         b.triangleCount = 2;
         b.lastIndex = 3;
-        for (int c = 0; c < textureChannelCount; ++c) b.setTexCoords(c, {0, 0, 1, 0, 1, 1, 0, 1});
+        for (int ch = 0; ch < textureChannelCount; ++ch) b.setTexCoords(ch, {0, 0, 1, 0, 1, 1, 0, 1});
         s->mesh = &mesh_;
         mesh_.surfaces.push_back(std::move(s));
         mesh_.surfaceCount = static_cast<int>(mesh_.surfaces.size());
@@ -75,7 +219,6 @@ protected:
         textures_.push_back(std::make_unique<Texture>(width, 1, rgba, Texture::Rgba));
         return textures_.back().get();
     }
-    std::uint32_t centre() const { return context_.pixel(16, 16); }
 
     TestGlContext context_{32, 32};
     RenderState state_;
@@ -83,68 +226,24 @@ protected:
 
 private:
     GlCaps savedCaps_;
+    GlCaps mesaCaps_;
     RenderState* savedState_ = nullptr;
     std::vector<std::unique_ptr<Texture>> textures_;
 };
 
-TEST_F(SurfaceRendering, OpaqueColour) {
-    Surface& s = addQuad(0);
-    s.color[0] = 1.0f;
-    s.color[1] = 0.0f;
-    s.color[2] = 0.0f;
-    mesh_.drawOpaque(0);
-    mesh_.drawAdditive(0);
-    mesh_.drawTransparent(0);
-    expectColor(centre(), {255, 0, 0}, "opaque red");
+TEST_P(SurfaceRendering, DrawsTheExpectedPicture) {
+    const RenderCase& c = GetParam();
+    addQuad(c);
+    if (c.lit) state_.enable(GL_LIGHTING);
+    for (const Step& step : c.steps) {
+        if (step.clearFirst) clear();
+        useDriver(step.driver);
+        draw(step.passes);
+        for (const Probe& probe : step.probes) expectColor(context_.pixel(probe.x, probe.y), probe.want, probe.what);
+    }
 }
 
-TEST_F(SurfaceRendering, AdditiveAddsToTheBackground) {
-    Surface& s = addQuad(Additive);
-    s.color[0] = 0.0f;
-    s.color[2] = 0.0f;
-    mesh_.drawOpaque(0);
-    expectColor(centre(), {0, 0, 255}, "the opaque pass leaves additive surfaces");
-    mesh_.drawAdditive(0);
-    expectColor(centre(), {0, 255, 255}, "green added to blue");
-}
-
-TEST_F(SurfaceRendering, TransparentBlendsByTheMaterialOpacity) {
-    Surface& s = addQuad(Transparent);
-    s.color[1] = 0.0f;
-    s.color[2] = 0.0f;
-    s.diffuse[3] = 0.5f;
-    s.emission[3] = 0.5f;
-    state_.enable(GL_LIGHTING);
-    mesh_.drawTransparent(0);
-    expectColor(centre(), {128, 0, 128}, "half red over blue");
-}
-
-// The test keeps fragments whose alpha is at most the reference: the opaque half of the
-// picture is cut away, the faint half stays.
-TEST_F(SurfaceRendering, AlphaTestCutsByTheColourTexture) {
-    const std::uint8_t pixels[16] = {255, 0, 0, 255, 255, 0, 0, 255, 0, 255, 0, 51, 0, 255, 0, 51};
-    Surface& s = addQuad(AlphaTested | HasColorMap);
-    s.textures[ColorChannel] = texture(4, pixels);
-    s.alphaRef = 0.75f;
-    mesh_.drawOpaque(0);
-    expectColor(context_.pixel(4, 16), {0, 0, 255}, "opaque texels are cut away");
-    expectColor(context_.pixel(20, 16), {0, 255, 0}, "faint texels stay");
-}
-
-TEST_F(SurfaceRendering, LuminosityAddsOnOneOrTwoUnits) {
-    ASSERT_TRUE(glCaps.ARB_multitexture && glCaps.EXT_texture_env_add);
-    const std::uint8_t grey[4] = {128, 128, 128, 255};
-    const std::uint8_t glow[4] = {64, 0, 0, 255};
-    Surface& s = addQuad(HasColorMap | HasLuminosityMap);
-    s.textures[ColorChannel] = texture(1, grey);
-    s.textures[LuminosityChannel] = texture(1, glow);
-    mesh_.drawOpaque(0);
-    expectColor(centre(), {192, 128, 128}, "two units");
-
-    glClear(GL_COLOR_BUFFER_BIT);
-    glCaps.EXT_texture_env_add = 0;
-    mesh_.drawOpaque(0);
-    expectColor(centre(), {192, 128, 128}, "one unit, two passes");
-}
+INSTANTIATE_TEST_SUITE_P(Surfaces, SurfaceRendering, ::testing::ValuesIn(renderCases),
+                         caseName<RenderCase>);
 
 }  // namespace

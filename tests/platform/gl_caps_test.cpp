@@ -6,37 +6,54 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace {
 
-TEST(ExtensionString, FindsOnlyWholeEntries) {
-    const char* list = "GL_EXT_texture_env_combine GL_EXT_texture_env_add";
-    struct Case {
-        const char* extensions;
-        const char* name;
-        int found;
-    } cases[] = {
-        {list, "GL_EXT_texture_env_combine", 1},
-        {list, "GL_EXT_texture_env_add", 1},
-        {list, "GL_EXT_texture_env", 0},            // only the start of entries
-        {list, "texture_env_add", 0},               // only the end of an entry
-        {list, "GL_EXT_texture_env_combine GL_EXT_texture_env_add", 0},  // a name with a space
-        {list, "", 0},
-        {"GL_ARB_multitexture_extra X_GL_ARB_multitexture GL_ARB_multitexture", "GL_ARB_multitexture", 1},
-        {"GL_ARB_multitexture_extra X_GL_ARB_multitexture", "GL_ARB_multitexture", 0},
-        {"GL_A ", "GL_A", 1},  // a trailing space ends the entry
-        {"", "GL_A", 0},
-        {nullptr, "GL_A", 0},
-    };
-    for (const Case& c : cases) EXPECT_EQ(hasExtension(c.extensions, c.name), c.found) << c.name;
+// Names parameterised cases after their `name` field.
+template <typename Case>
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+    return info.param.name;
 }
 
-TEST(ExtensionString, ThereIsNoWglString) {
-    EXPECT_EQ(hasWglExtension("WGL_ARB_pixel_format"), 0);
-    EXPECT_EQ(hasWglExtension("WGL_EXT_swap_control"), 0);
+struct LookupCase {
+    const char* name;
+    const char* extensions;
+    const char* extension;
+    int found;
+};
+void PrintTo(const LookupCase& c, std::ostream* out) { *out << c.name; }
+
+const char* const combineAndAdd = "GL_EXT_texture_env_combine GL_EXT_texture_env_add";
+const LookupCase lookupCases[] = {
+    {"FirstEntry", combineAndAdd, "GL_EXT_texture_env_combine", 1},
+    {"LastEntry", combineAndAdd, "GL_EXT_texture_env_add", 1},
+    {"NotTheStartOfAnEntry", combineAndAdd, "GL_EXT_texture_env", 0},
+    {"NotTheEndOfAnEntry", combineAndAdd, "texture_env_add", 0},
+    {"NotANameWithASpace", combineAndAdd, "GL_EXT_texture_env_combine GL_EXT_texture_env_add", 0},
+    {"NotAnEmptyName", combineAndAdd, "", 0},
+    {"WholeEntryAfterLongerOnes", "GL_ARB_multitexture_extra X_GL_ARB_multitexture GL_ARB_multitexture",
+     "GL_ARB_multitexture", 1},
+    {"OnlyLongerEntries", "GL_ARB_multitexture_extra X_GL_ARB_multitexture", "GL_ARB_multitexture", 0},
+    {"TrailingSpaceEndsTheEntry", "GL_A ", "GL_A", 1},
+    {"EmptyString", "", "GL_A", 0},
+    {"NullString", nullptr, "GL_A", 0},
+};
+
+class ExtensionString : public ::testing::TestWithParam<LookupCase> {};
+
+TEST_P(ExtensionString, FindsOnlyWholeEntries) {
+    const LookupCase& c = GetParam();
+    EXPECT_EQ(hasExtension(c.extensions, c.extension), c.found);
+}
+INSTANTIATE_TEST_SUITE_P(Lookups, ExtensionString, ::testing::ValuesIn(lookupCases), caseName<LookupCase>);
+
+TEST(WglExtensionString, ThereIsNone) {
+    for (const char* name : {"WGL_ARB_pixel_format", "WGL_EXT_swap_control"})
+        EXPECT_EQ(hasWglExtension(name), 0) << name;
 }
 
 // A driver described by its extension string, two limits and a set of missing entry points.
@@ -99,14 +116,34 @@ TEST_F(Loader, AbsentExtensionsStayClearSilently) {
     EXPECT_THAT(messages, ::testing::IsEmpty());
 }
 
-TEST_F(Loader, SwapControlComesFromSdlOrTheString) {
-    load("", 1);
-    EXPECT_EQ(glCaps.WGL_EXT_swap_control, 1);
-    EXPECT_NE(glCaps.wglGetSwapIntervalEXT, nullptr);
-    glCaps = GlCaps{};
-    load("WGL_EXT_swap_control", 0);
-    EXPECT_EQ(glCaps.WGL_EXT_swap_control, 1);
+// WGL_EXT_swap_control is on when SDL can set the swap interval or the string names it; its
+// entry points come from SDL.
+struct SwapControlCase {
+    const char* name;
+    const char* extensions;
+    int swapIntervalAvailable;
+    int flag;
+    bool entryPoints;
+};
+void PrintTo(const SwapControlCase& c, std::ostream* out) { *out << c.name; }
+
+const SwapControlCase swapControlCases[] = {
+    {"FromSdl", "", 1, 1, true},
+    {"FromTheString", "WGL_EXT_swap_control", 0, 1, true},
+    {"Neither", "GL_EXT_bgra", 0, 0, false},
+};
+
+class SwapControl : public Loader, public ::testing::WithParamInterface<SwapControlCase> {};
+
+TEST_P(SwapControl, ComesFromSdlOrTheString) {
+    const SwapControlCase& c = GetParam();
+    load(c.extensions, c.swapIntervalAvailable);
+    EXPECT_EQ(glCaps.WGL_EXT_swap_control, c.flag);
+    EXPECT_EQ(glCaps.wglSwapIntervalEXT != nullptr, c.entryPoints);
+    EXPECT_EQ(glCaps.wglGetSwapIntervalEXT != nullptr, c.entryPoints);
+    EXPECT_THAT(messages, ::testing::IsEmpty());
 }
+INSTANTIATE_TEST_SUITE_P(Loader, SwapControl, ::testing::ValuesIn(swapControlCases), caseName<SwapControlCase>);
 
 TEST_F(Loader, MissingEntryPointsOfTheLastThreeGroupsAreReportedAndKeepTheirFlags) {
     missing = {"glVertexArrayRangeNV",    "glXFreeMemoryNV",           "glCombinerParameterfvNV",

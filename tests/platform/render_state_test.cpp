@@ -7,8 +7,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -31,6 +33,7 @@ void PrintTo(const Call& call, std::ostream* out) {
 
 std::vector<Call> calls;
 
+// Records every entry the render state calls; the others stay empty.
 GlDispatch recorder() {
     GlDispatch d{};
     d.enable = [](GLenum cap) { calls.push_back({"glEnable", double(cap)}); };
@@ -46,10 +49,13 @@ GlDispatch recorder() {
     d.texEnvi = [](GLenum target, GLenum name, GLint v) {
         calls.push_back({"glTexEnvi", double(target), double(name), double(v)});
     };
+    d.texEnvf = [](GLenum target, GLenum name, GLfloat v) {
+        calls.push_back({"glTexEnvf", double(target), double(name), double(v)});
+    };
     d.matrixMode = [](GLenum mode) { calls.push_back({"glMatrixMode", double(mode)}); };
     d.loadIdentity = [] { calls.push_back({"glLoadIdentity"}); };
     d.translatef = [](GLfloat x, GLfloat y, GLfloat z) { calls.push_back({"glTranslatef", x, y, z}); };
-    d.bindTexture = [](Texture* t) { calls.push_back({"bind", 0, 0, 0, t}); };
+    d.bindTexture = [](GLenum target, GLuint name) { calls.push_back({"glBindTexture", double(target), double(name)}); };
     return d;
 }
 
@@ -57,67 +63,176 @@ Call enableCall(GLenum cap) { return {"glEnable", double(cap)}; }
 Call disableCall(GLenum cap) { return {"glDisable", double(cap)}; }
 Call active(int unit) { return {"glActiveTexture", double(unit)}; }
 Call clientActive(int unit) { return {"glClientActiveTexture", double(unit)}; }
-Call bind(Texture* t) { return {"bind", 0, 0, 0, t}; }
+Call bind(const GlTexture& t) { return {"glBindTexture", double(t.isCubeMap ? cubeMap : GL_TEXTURE_2D), double(t.glName)}; }
+Call lodBias(float bias) {
+    return {"glTexEnvf", double(GL_TEXTURE_FILTER_CONTROL_EXT), double(GL_TEXTURE_LOD_BIAS_EXT), double(bias)};
+}
 Call texEnv(GLenum name, GLint value) { return {"glTexEnvi", double(GL_TEXTURE_ENV), double(name), double(value)}; }
 Call coords(int size, const float* p) { return {"glTexCoordPointer", double(size), double(GL_FLOAT), 0, p}; }
 
-// Texture objects are only compared and handed to the recorded bind, never dereferenced.
-int textureStorage[4];
-Texture* const textureA = reinterpret_cast<Texture*>(&textureStorage[0]);
-Texture* const textureB = reinterpret_cast<Texture*>(&textureStorage[1]);
+// Two 2D textures without LOD bias: binding them is one glBindTexture of their names.
+const GlTexture textureA{.glName = 11};
+const GlTexture textureB{.glName = 12};
 
+// The render state against the recorder, on a driver without extensions.
 class RenderStateCalls : public ::testing::Test {
 protected:
-    GlDispatch saved = glDispatch;
+    ScopedGlDispatch recording{recorder()};
+    GlCaps savedCaps = glCaps;
     RenderState state;
     float uv[8] = {};
     float uvw[12] = {};
 
     void SetUp() override {
-        glDispatch = recorder();
+        glCaps = GlCaps{};
         calls.clear();
     }
-    void TearDown() override { glDispatch = saved; }
+    void TearDown() override { glCaps = savedCaps; }
     std::vector<Call> take() { return std::exchange(calls, {}); }
 };
 
-TEST_F(RenderStateCalls, CachedCapabilitiesSkipRedundantAndLockedChanges) {
-    state.enable(GL_LIGHTING);
-    state.enable(GL_LIGHTING);
-    state.disable(GL_LIGHTING);
-    state.disable(GL_LIGHTING);
-    state.lock(GL_LIGHTING);
-    state.enable(GL_LIGHTING);
-    EXPECT_THAT(take(), ::testing::ElementsAre(enableCall(GL_LIGHTING), disableCall(GL_LIGHTING)));
-
-    for (GLenum cap : std::initializer_list<GLenum>{GL_DEPTH_TEST, GL_STENCIL_TEST, GL_ALPHA_TEST, GL_FOG, GL_LIGHT0, GL_LIGHT7,
-                       GL_CULL_FACE, GL_BLEND}) {
-        state.enable(cap);
-        state.lock(cap);  // locked while on: disable can no longer switch it off
-        state.disable(cap);
-        EXPECT_THAT(take(), ::testing::ElementsAre(enableCall(cap))) << cap;
-    }
+// Names parameterised cases after their `name` field.
+template <typename Case>
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+    return info.param.name;
 }
 
-TEST_F(RenderStateCalls, UncachedCapabilitiesGoStraightToTheDriver) {
-    state.lock(GL_NORMALIZE);  // ignored: not one of the cached fifteen
-    state.enable(GL_NORMALIZE);
-    state.enable(GL_NORMALIZE);
-    state.disable(GL_NORMALIZE);
-    EXPECT_THAT(take(), ::testing::ElementsAre(enableCall(GL_NORMALIZE), enableCall(GL_NORMALIZE),
-                                               disableCall(GL_NORMALIZE)));
+// Every capability but GL_TEXTURE_2D (which switches the active unit's target, below): the
+// fifteen cached ones skip redundant changes and obey lock, any other goes to the driver.
+struct CapCase {
+    const char* name;
+    GLenum cap;
+    bool cached;
+};
+void PrintTo(const CapCase& c, std::ostream* out) { *out << c.name; }
+
+const CapCase capCases[] = {
+    {"Lighting", GL_LIGHTING, true},
+    {"DepthTest", GL_DEPTH_TEST, true},
+    {"StencilTest", GL_STENCIL_TEST, true},
+    {"AlphaTest", GL_ALPHA_TEST, true},
+    {"Fog", GL_FOG, true},
+    {"Light0", GL_LIGHT0, true},
+    {"Light1", GL_LIGHT1, true},
+    {"Light2", GL_LIGHT2, true},
+    {"Light3", GL_LIGHT3, true},
+    {"Light4", GL_LIGHT4, true},
+    {"Light5", GL_LIGHT5, true},
+    {"Light6", GL_LIGHT6, true},
+    {"Light7", GL_LIGHT7, true},
+    {"CullFace", GL_CULL_FACE, true},
+    {"Blend", GL_BLEND, true},
+    {"NormalizeIsNotCached", GL_NORMALIZE, false},
+    {"ColorMaterialIsNotCached", GL_COLOR_MATERIAL, false},
+};
+
+class RenderStateCapability : public RenderStateCalls, public ::testing::WithParamInterface<CapCase> {};
+
+TEST_P(RenderStateCapability, SkipsRedundantAndLockedChangesOnlyWhenCached) {
+    const CapCase& c = GetParam();
+    const Call on = enableCall(c.cap), off = disableCall(c.cap);
+    EXPECT_EQ(RenderState::cachedCapIndex(c.cap) >= 0, c.cached);
+
+    state.enable(c.cap);
+    state.enable(c.cap);
+    state.disable(c.cap);
+    state.disable(c.cap);
+    const std::vector<Call> repeated = take();
+    if (c.cached) {
+        EXPECT_THAT(repeated, ::testing::ElementsAre(on, off));
+    } else {
+        EXPECT_THAT(repeated, ::testing::ElementsAre(on, on, off, off));
+    }
+
+    RenderState lockedOff;
+    lockedOff.lock(c.cap);  // locked while off: enable can no longer switch it on
+    lockedOff.enable(c.cap);
+    const std::vector<Call> afterLockOff = take();
+    if (c.cached) {
+        EXPECT_THAT(afterLockOff, ::testing::IsEmpty());
+    } else {
+        EXPECT_THAT(afterLockOff, ::testing::ElementsAre(on));  // lock is ignored
+    }
+
+    RenderState lockedOn;
+    lockedOn.enable(c.cap);
+    lockedOn.lock(c.cap);  // locked while on: disable can no longer switch it off
+    lockedOn.disable(c.cap);
+    const std::vector<Call> afterLockOn = take();
+    if (c.cached) {
+        EXPECT_THAT(afterLockOn, ::testing::ElementsAre(on));
+    } else {
+        EXPECT_THAT(afterLockOn, ::testing::ElementsAre(on, off));
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Capabilities, RenderStateCapability, ::testing::ValuesIn(capCases),
+                         caseName<CapCase>);
+
+// Binding on the active unit: the target follows the texture, and a 2D texture sets the LOD
+// bias when the driver has GL_EXT_texture_lod_bias and the unit remembers another bias.
+struct BindCase {
+    const char* name;
+    GlTexture texture;
+    bool lodBiasExtension;
+    int activeUnit;
+    float rememberedBias[2];  // units 0 and 1 before the bind
+    bool setsBias;
+    float rememberedAfter[2];
+};
+void PrintTo(const BindCase& c, std::ostream* out) { *out << c.name; }
+
+const BindCase bindCases[] = {
+    {"TwoDimensionalWithANewBias", {.glName = 21, .lodBias = -1.0f}, true, 0, {0, 0}, true, {-1, 0}},
+    {"TwoDimensionalWithTheRememberedBias", {.glName = 21, .lodBias = -1.0f}, true, 0, {-1, 0}, false, {-1, 0}},
+    {"BiasIsRememberedPerUnit", {.glName = 21, .lodBias = -0.5f}, true, 1, {-0.5f, 0}, true, {-0.5f, -0.5f}},
+    {"WithoutTheExtensionTheBiasIsLeftAlone", {.glName = 21, .lodBias = -1.0f}, false, 0, {5, 0}, false, {5, 0}},
+    {"CubeMapHasNoBias", {.glName = 22, .isCubeMap = 1, .lodBias = -1.0f}, true, 0, {0, 0}, false, {0, 0}},
+    {"DefaultTexture", {}, true, 0, {0, 0}, false, {0, 0}},
+};
+
+class RenderStateBinding : public RenderStateCalls, public ::testing::WithParamInterface<BindCase> {};
+
+TEST_P(RenderStateBinding, BindsTheTargetAndSetsTheLodBiasOnlyWhenItChanges) {
+    const BindCase& c = GetParam();
+    glCaps.EXT_texture_lod_bias = c.lodBiasExtension;
+    state.activeUnit = c.activeUnit;
+    for (int u = 0; u < 2; ++u) state.units[u].appliedLodBias = c.rememberedBias[u];
+    state.bindTexture(c.texture);
+    if (c.setsBias) {
+        EXPECT_THAT(take(), ::testing::ElementsAre(bind(c.texture), lodBias(c.texture.lodBias)));
+    } else {
+        EXPECT_THAT(take(), ::testing::ElementsAre(bind(c.texture)));
+    }
+    for (int u = 0; u < 2; ++u) EXPECT_EQ(state.units[u].appliedLodBias, c.rememberedAfter[u]) << "unit " << u;
+    // Which texture the unit requests or remembers is left alone.
+    EXPECT_EQ(state.units[c.activeUnit].texture, nullptr);
+    EXPECT_EQ(state.units[c.activeUnit].appliedTexture, nullptr);
+    EXPECT_EQ(state.activeUnit, c.activeUnit);
+}
+INSTANTIATE_TEST_SUITE_P(Textures, RenderStateBinding, ::testing::ValuesIn(bindCases),
+                         caseName<BindCase>);
+
+TEST_F(RenderStateCalls, ApplyingBindsWithTheLodBiasOfTheActiveUnit) {
+    glCaps.EXT_texture_lod_bias = 1;
+    const GlTexture wide{.glName = 31, .lodBias = -1.0f};
+    state.units[1].want2D = 1;
+    state.units[1].texture = &wide;
+    state.applyTextureUnits();
+    EXPECT_THAT(take(), ::testing::ElementsAre(active(1), enableCall(GL_TEXTURE_2D), bind(wide), lodBias(-1.0f)));
+    EXPECT_EQ(state.units[1].appliedLodBias, -1.0f);
+    EXPECT_EQ(state.units[0].appliedLodBias, 0.0f);
 }
 
 TEST_F(RenderStateCalls, TypicalTwoUnitApplyThenNoChangeApplyIssuesNothing) {
     TextureUnitState& u0 = state.units[0];
     TextureUnitState& u1 = state.units[1];
     u0.want2D = 1;
-    u0.texture = textureA;
+    u0.texture = &textureA;
     u0.wantArray = 1;
     u0.pointer = uv;
     u0.setEnvMode(GL_MODULATE);
     u1.want2D = 1;
-    u1.texture = textureB;
+    u1.texture = &textureB;
     u1.wantArray = 1;
     u1.pointer = uv + 2;
     u1.setEnvMode(GL_ADD);
@@ -139,7 +254,7 @@ TEST_F(RenderStateCalls, TypicalTwoUnitApplyThenNoChangeApplyIssuesNothing) {
 
 TEST_F(RenderStateCalls, EnableTexture2DActsOnTheUnitLeftActive) {
     state.units[1].want2D = 1;
-    state.units[1].texture = textureB;
+    state.units[1].texture = &textureB;
     state.applyTextureUnits();
     EXPECT_THAT(take(), ::testing::ElementsAre(active(1), enableCall(GL_TEXTURE_2D), bind(textureB)));
     ASSERT_EQ(state.activeUnit, 1);
@@ -259,7 +374,7 @@ TEST_F(RenderStateCalls, EnablingTheCubeTargetRebindsOnlyOnTheEntryUnit) {
     for (int u : {0, 1}) {
         TextureUnitState& unit = state.units[u];
         unit.want2D = 1;
-        unit.texture = textureA;
+        unit.texture = &textureA;
     }
     state.activeUnit = 0;
     state.applyTextureUnits();
@@ -292,6 +407,33 @@ TEST_F(RenderStateCalls, CubeCoordinatesUseThreeComponentsAndArraysSwitchOffPerU
                                                clientActive(2),
                                                Call{"glDisableClientState", double(GL_TEXTURE_COORD_ARRAY)}));
     EXPECT_EQ(state.clientActiveUnit, 2);
+}
+
+// The default table fills every entry: an entry added to GlDispatch without its driver call
+// fails here rather than as a null call in the program.
+TEST(GlDispatchTable, TheDefaultTableCallsTheDriverForEveryEntry) {
+    using Entry = void (*)();
+    static_assert(sizeof(GlDispatch) % sizeof(Entry) == 0, "GlDispatch holds only entry points");
+    const GlDispatch table = defaultGlDispatch();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&table);
+    for (std::size_t i = 0; i < sizeof table / sizeof(Entry); ++i) {
+        Entry entry = nullptr;
+        std::memcpy(&entry, bytes + i * sizeof(Entry), sizeof entry);
+        EXPECT_NE(entry, nullptr) << "entry " << i;
+    }
+}
+
+TEST(GlDispatchTable, AScopedTableIsInstalledUntilTheScopeEnds) {
+    const GlDispatch before = glDispatch;
+    EXPECT_EQ(before.enable, defaultGlDispatch().enable);  // no other test left a table behind
+    {
+        ScopedGlDispatch recording(recorder());
+        calls.clear();
+        glDispatch.enable(GL_FOG);
+        EXPECT_THAT(calls, ::testing::ElementsAre(enableCall(GL_FOG)));
+        calls.clear();
+    }
+    EXPECT_EQ(std::memcmp(&glDispatch, &before, sizeof before), 0);
 }
 
 // The same cache against Mesa: the driver ends up in the state the cache believes in.

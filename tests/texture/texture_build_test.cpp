@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+#include <vector>
+
 using fixtures::Bytes;
 
 namespace {
@@ -67,68 +71,84 @@ protected:
     std::vector<std::string> messages;
 };
 
-}  // namespace
-
-TEST_F(TextureBuild, PicturesBecomeSquarePowersOfTwoWithTheirLodBias) {
-    struct Case {
-        int width, height;
-        int edge;
-        float lodBias;
-    };
-    const Case cases[] = {{256, 256, 256, 0.0f}, {512, 256, 512, -1.0f}, {300, 200, 512, -0.5f}, {64, 128, 128, -1.0f}};
-    for (const Case& c : cases) {
-        TextureDesc desc;
-        desc.fileName = jpegFile(std::to_string(c.width) + "x" + std::to_string(c.height) + ".jpg", c.width, c.height);
-        Texture texture(desc);
-        ASSERT_NE(texture.glName, 0u);
-        EXPECT_EQ(texture.isCubeMap, 0);
-        EXPECT_FLOAT_EQ(texture.lodBias, c.lodBias);
-        glBindTexture(GL_TEXTURE_2D, texture.glName);
-        EXPECT_EQ(level(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH), c.edge);
-        EXPECT_EQ(level(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT), c.edge);
-        EXPECT_EQ(level(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT), GL_RGB);
-        texture.release();
-    }
+// Names parameterised cases after their `name` field.
+template <typename Case>
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+    return info.param.name;
 }
 
-TEST_F(TextureBuild, TheEdgeIsClampedToTheLargestTexture) {
-    glCaps.maxTextureSize = 256;
+// A JPEG of width × height becomes a square texture of `edge`, at most the largest texture.
+struct SizeCase {
+    const char* name;
+    int width, height;
+    int maxTextureSize;
+    int edge;
+    float lodBias;
+};
+void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.name; }
+
+const SizeCase sizeCases[] = {
+    {"SquareStaysAsItIs", 256, 256, 2048, 256, 0.0f},
+    {"WideGrowsToItsWidth", 512, 256, 2048, 512, -1.0f},
+    {"OddSizesGrowToThePowerOfTwoAbove", 300, 200, 2048, 512, -0.5f},
+    {"TallGrowsToItsHeight", 64, 128, 2048, 128, -1.0f},
+    {"EdgeIsClampedToTheLargestTexture", 1024, 1024, 256, 256, 0.0f},
+};
+
+class TextureSize : public TextureBuild, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(TextureSize, PicturesBecomeSquarePowersOfTwoWithTheirLodBias) {
+    const SizeCase& c = GetParam();
+    glCaps.maxTextureSize = c.maxTextureSize;
     TextureDesc desc;
-    desc.fileName = jpegFile("big.jpg", 1024, 1024);
+    desc.fileName = jpegFile(std::to_string(c.width) + "x" + std::to_string(c.height) + ".jpg", c.width, c.height);
     Texture texture(desc);
+    ASSERT_NE(texture.glName, 0u);
+    EXPECT_EQ(texture.isCubeMap, 0);
+    EXPECT_FLOAT_EQ(texture.lodBias, c.lodBias);
     glBindTexture(GL_TEXTURE_2D, texture.glName);
-    EXPECT_EQ(level(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH), 256);
-    EXPECT_FLOAT_EQ(texture.lodBias, 0.0f);
+    EXPECT_EQ(level(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH), c.edge);
+    EXPECT_EQ(level(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT), c.edge);
+    EXPECT_EQ(level(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT), GL_RGB);
     texture.release();
 }
+INSTANTIATE_TEST_SUITE_P(Pictures, TextureSize, ::testing::ValuesIn(sizeCases), caseName<SizeCase>);
 
-TEST_F(TextureBuild, FiltersAndWrapsAreTheRequestsAndMipLevelsGoDownToOne) {
-    struct Case {
-        GLenum minFilter, magFilter, wrapS, wrapT;
-        int levels;
-    };
-    const Case cases[] = {{GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, GL_REPEAT, GL_REPEAT, 8},
-                          {GL_LINEAR, GL_NEAREST, GL_CLAMP, GL_REPEAT, 8},
-                          {GL_NEAREST, GL_LINEAR, GL_REPEAT, GL_CLAMP, 1}};
-    const std::string name = jpegFile("mips.jpg", 128, 128);
-    for (const Case& c : cases) {
-        TextureDesc desc;
-        desc.fileName = name;
-        desc.minFilter = c.minFilter;
-        desc.magFilter = c.magFilter;
-        desc.wrapS = c.wrapS;
-        desc.wrapT = c.wrapT;
-        Texture texture(desc);
-        glBindTexture(GL_TEXTURE_2D, texture.glName);
-        EXPECT_EQ(param(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER), static_cast<int>(c.minFilter));
-        EXPECT_EQ(param(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER), static_cast<int>(c.magFilter));
-        EXPECT_EQ(param(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S), static_cast<int>(c.wrapS));
-        EXPECT_EQ(param(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T), static_cast<int>(c.wrapT));
-        for (int l = 0; l < c.levels; ++l) EXPECT_EQ(level(GL_TEXTURE_2D, l, GL_TEXTURE_WIDTH), 128 >> l) << l;
-        EXPECT_EQ(level(GL_TEXTURE_2D, c.levels, GL_TEXTURE_WIDTH), 0);
-        texture.release();
-    }
+// The requested filters and wraps; a mipmapping minification filter gets every level.
+struct SamplingCase {
+    const char* name;
+    GLenum minFilter, magFilter, wrapS, wrapT;
+    int levels;
+};
+void PrintTo(const SamplingCase& c, std::ostream* out) { *out << c.name; }
+
+const SamplingCase samplingCases[] = {
+    {"TrilinearRepeatHasEveryLevel", GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, GL_REPEAT, GL_REPEAT, 8},
+    {"LinearClampedAlongSHasEveryLevel", GL_LINEAR, GL_NEAREST, GL_CLAMP, GL_REPEAT, 8},
+    {"NearestClampedAlongTHasOneLevel", GL_NEAREST, GL_LINEAR, GL_REPEAT, GL_CLAMP, 1},
+};
+
+class TextureSampling : public TextureBuild, public ::testing::WithParamInterface<SamplingCase> {};
+
+TEST_P(TextureSampling, FiltersAndWrapsAreTheRequestsAndMipLevelsGoDownToOne) {
+    const SamplingCase& c = GetParam();
+    TextureDesc desc;
+    desc.fileName = jpegFile("mips.jpg", 128, 128);
+    desc.minFilter = c.minFilter;
+    desc.magFilter = c.magFilter;
+    desc.wrapS = c.wrapS;
+    desc.wrapT = c.wrapT;
+    Texture texture(desc);
+    glBindTexture(GL_TEXTURE_2D, texture.glName);
+    EXPECT_EQ(param(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER), static_cast<int>(c.minFilter));
+    EXPECT_EQ(param(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER), static_cast<int>(c.magFilter));
+    EXPECT_EQ(param(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S), static_cast<int>(c.wrapS));
+    EXPECT_EQ(param(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T), static_cast<int>(c.wrapT));
+    for (int l = 0; l < c.levels; ++l) EXPECT_EQ(level(GL_TEXTURE_2D, l, GL_TEXTURE_WIDTH), 128 >> l) << l;
+    EXPECT_EQ(level(GL_TEXTURE_2D, c.levels, GL_TEXTURE_WIDTH), 0);
+    texture.release();
 }
+INSTANTIATE_TEST_SUITE_P(Requests, TextureSampling, ::testing::ValuesIn(samplingCases), caseName<SamplingCase>);
 
 TEST_F(TextureBuild, MipLevelsHoldTheBoxFilteredPicture) {
     // 4 × 4 grey ramp; level 1 is the truncated mean of each 2 × 2, level 2 of those.
@@ -147,74 +167,111 @@ TEST_F(TextureBuild, MipLevelsHoldTheBoxFilteredPicture) {
     texture.release();
 }
 
-TEST_F(TextureBuild, MaskPicturesGiveTheAlphaAndAMissingMaskKeepsThePictures) {
-    const std::string picture = tgaFile("colour.tga", 2, 2, Bytes(12, 200));
-    const std::string mask = tgaFile("mask.tga", 2, 2, {0, 0, 0, 30, 30, 30, 90, 90, 90, 255, 255, 255});
-    struct Case {
-        int mode;
-        int invert;
-        const char* mask;
-        Bytes alpha;
-        int red;
-    };
-    const Case cases[] = {
-        {4, 0, mask.c_str(), {255, 225, 165, 0}, 200},
-        {3, 0, mask.c_str(), {0, 30, 90, 255}, 200},
-        {4, 1, mask.c_str(), {255, 225, 165, 0}, 55},   // the picture is inverted, the mask is not
-        {4, 0, "textures/none.tga", {255, 255, 255, 255}, 200},
-    };
-    for (const Case& c : cases) {
-        TextureDesc desc;
-        desc.fileName = picture;
-        desc.alphaMode = c.mode;
-        desc.invertColors = c.invert;
-        desc.maskFileName = c.mask;
-        desc.minFilter = GL_NEAREST;
-        Texture texture(desc);
-        ASSERT_NE(texture.glName, 0u);
-        glBindTexture(GL_TEXTURE_2D, texture.glName);
-        EXPECT_EQ(readLevel(GL_TEXTURE_2D, 0, GL_ALPHA, 4), c.alpha) << "mode " << c.mode << " mask " << c.mask;
-        EXPECT_EQ(readLevel(GL_TEXTURE_2D, 0, GL_RED, 4), Bytes(4, std::uint8_t(c.red)));
-        texture.release();
-    }
-}
+// A 2 × 2 picture of 200 grey with a mask of 0, 30, 90 and 255: the alpha modes 3 and 4 take
+// the alpha from the mask's brightness.
+struct MaskCase {
+    const char* name;
+    int mode;
+    int invert;
+    bool maskExists;
+    Bytes alpha;
+    int red;
+};
+void PrintTo(const MaskCase& c, std::ostream* out) { *out << c.name; }
 
-TEST_F(TextureBuild, CompressionUsesTheGenericCompressedFormats) {
+const MaskCase maskCases[] = {
+    {"Mode4TakesTheInverseOfTheMask", 4, 0, true, {255, 225, 165, 0}, 200},
+    {"Mode3TakesTheMask", 3, 0, true, {0, 30, 90, 255}, 200},
+    {"InvertingInvertsThePictureNotTheMask", 4, 1, true, {255, 225, 165, 0}, 55},
+    {"MissingMaskKeepsThePicture", 4, 0, false, {255, 255, 255, 255}, 200},
+};
+
+class TextureMask : public TextureBuild, public ::testing::WithParamInterface<MaskCase> {};
+
+TEST_P(TextureMask, MaskPicturesGiveTheAlpha) {
+    const MaskCase& c = GetParam();
+    TextureDesc desc;
+    desc.fileName = tgaFile("colour.tga", 2, 2, Bytes(12, 200));
+    desc.maskFileName = c.maskExists ? tgaFile("mask.tga", 2, 2, {0, 0, 0, 30, 30, 30, 90, 90, 90, 255, 255, 255})
+                                     : "textures/none.tga";
+    desc.alphaMode = c.mode;
+    desc.invertColors = c.invert;
+    desc.minFilter = GL_NEAREST;
+    Texture texture(desc);
+    ASSERT_NE(texture.glName, 0u);
+    glBindTexture(GL_TEXTURE_2D, texture.glName);
+    EXPECT_EQ(readLevel(GL_TEXTURE_2D, 0, GL_ALPHA, 4), c.alpha);
+    EXPECT_EQ(readLevel(GL_TEXTURE_2D, 0, GL_RED, 4), Bytes(4, std::uint8_t(c.red)));
+    texture.release();
+}
+INSTANTIATE_TEST_SUITE_P(AlphaModes, TextureMask, ::testing::ValuesIn(maskCases), caseName<MaskCase>);
+
+struct CompressionCase {
+    const char* name;
+    int alphaMode;
+    bool keepsAlpha;
+};
+void PrintTo(const CompressionCase& c, std::ostream* out) { *out << c.name; }
+
+const CompressionCase compressionCases[] = {
+    {"RgbRequestHasNoAlpha", 0, false},
+    {"RgbaRequestKeepsTheAlpha", 4, true},
+};
+
+class TextureCompression : public TextureBuild, public ::testing::WithParamInterface<CompressionCase> {};
+
+TEST_P(TextureCompression, UsesTheGenericCompressedFormats) {
+    const CompressionCase& c = GetParam();
     renderSettings.useCompression = 1;
-    const std::string name = jpegFile("packed.jpg", 64, 64);
-    for (int mode : {0, 4}) {
-        TextureDesc desc;
-        desc.fileName = name;
-        desc.alphaMode = mode;
-        Texture texture(desc);
-        glBindTexture(GL_TEXTURE_2D, texture.glName);
-        EXPECT_EQ(level(GL_TEXTURE_2D, 0, GL_TEXTURE_COMPRESSED_ARB), GL_TRUE) << mode;
-        EXPECT_EQ(level(GL_TEXTURE_2D, 6, GL_TEXTURE_WIDTH), 1);
-        // The driver picks the encoding; the RGBA request keeps an alpha channel, the RGB one none.
-        EXPECT_EQ(level(GL_TEXTURE_2D, 0, GL_TEXTURE_ALPHA_SIZE) > 0, mode != 0);
-        texture.release();
-    }
+    TextureDesc desc;
+    desc.fileName = jpegFile("packed.jpg", 64, 64);
+    desc.alphaMode = c.alphaMode;
+    Texture texture(desc);
+    glBindTexture(GL_TEXTURE_2D, texture.glName);
+    EXPECT_EQ(level(GL_TEXTURE_2D, 0, GL_TEXTURE_COMPRESSED_ARB), GL_TRUE);
+    EXPECT_EQ(level(GL_TEXTURE_2D, 6, GL_TEXTURE_WIDTH), 1);
+    // The driver picks the encoding; the RGBA request keeps an alpha channel, the RGB one none.
+    EXPECT_EQ(level(GL_TEXTURE_2D, 0, GL_TEXTURE_ALPHA_SIZE) > 0, c.keepsAlpha);
+    texture.release();
 }
+INSTANTIATE_TEST_SUITE_P(Requests, TextureCompression, ::testing::ValuesIn(compressionCases),
+                         caseName<CompressionCase>);
 
-TEST_F(TextureBuild, MissingPicturesLeaveNoTextureObjectAndNoMessage) {
-    for (const char* name : {"textures/missing.jpg", "textures/no_extension", "textures/bad.bmp"}) {
-        TextureDesc desc;
-        desc.fileName = name;
-        Texture texture(desc);
-        EXPECT_EQ(texture.glName, 0u) << name;
-    }
-    TextureDesc unknownKind;
-    unknownKind.fileName = jpegFile("k.jpg", 8, 8);
-    unknownKind.fileKind = 7;
-    EXPECT_EQ(Texture(unknownKind).glName, 0u);
-    TextureDesc oddRequest;  // an unknown request kind builds a picture
-    oddRequest.kind = 9;
-    oddRequest.fileName = unknownKind.fileName;
-    Texture picture(oddRequest);
-    EXPECT_NE(picture.glName, 0u);
-    picture.release();
+// Requests whose picture cannot be read leave glName 0 and show no message.
+struct ReadCase {
+    const char* name;
+    const char* file;  // under textures/
+    bool written;      // as an 8 × 8 JPEG
+    int kind;
+    int fileKind;
+    bool builds;
+};
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+
+const ReadCase readCases[] = {
+    {"MissingFile", "missing.jpg", false, TextureDesc::Picture, TextureDesc::ByExtension, false},
+    {"MissingFileWithoutExtension", "no_extension", false, TextureDesc::Picture, TextureDesc::ByExtension, false},
+    {"MissingFileOfUnknownExtension", "bad.bmp", false, TextureDesc::Picture, TextureDesc::ByExtension, false},
+    {"UnknownFileKind", "k.jpg", true, TextureDesc::Picture, 7, false},
+    {"UnknownRequestKindBuildsAPicture", "k.jpg", true, 9, TextureDesc::ByExtension, true},
+    // The four-letter "jpeg" form is not read for normal maps.
+    {"NormalMapFromFourLetterJpeg", "height.jpeg", true, TextureDesc::NormalMap, TextureDesc::ByExtension, false},
+};
+
+class TextureRead : public TextureBuild, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(TextureRead, UnreadablePicturesLeaveNoTextureObjectAndNoMessage) {
+    const ReadCase& c = GetParam();
+    TextureDesc desc;
+    desc.kind = c.kind;
+    desc.fileKind = c.fileKind;
+    desc.fileName = c.written ? jpegFile(c.file, 8, 8) : std::string("textures/") + c.file;
+    Texture texture(desc);
+    EXPECT_EQ(texture.glName != 0, c.builds);
+    texture.release();
     EXPECT_TRUE(messages.empty());
 }
+INSTANTIATE_TEST_SUITE_P(Requests, TextureRead, ::testing::ValuesIn(readCases), caseName<ReadCase>);
 
 TEST_F(TextureBuild, NormalMapsUploadAsBgraWithTheirWholeChain) {
     TextureDesc desc;
@@ -236,12 +293,6 @@ TEST_F(TextureBuild, NormalMapsUploadAsBgraWithTheirWholeChain) {
     for (int i = 0; i < 64; ++i) EXPECT_EQ(Bytes(&level0[i * 4], &level0[i * 4] + 4), (Bytes{128, 128, 255, 255}));
     for (int i = 0; i < 16; ++i) EXPECT_EQ(Bytes(&level1[i * 4], &level1[i * 4] + 4), (Bytes{128, 128, 254, 255}));
     texture.release();
-
-    TextureDesc jpegName;  // the four-letter "jpeg" form is not read for normal maps
-    jpegName.kind = TextureDesc::NormalMap;
-    files.write("textures/height.jpeg", fixtures::jpeg(Bytes(8 * 8 * 3, 90), 8, 8, 3));
-    jpegName.fileName = "textures/height.jpeg";
-    EXPECT_EQ(Texture(jpegName).glName, 0u);
 }
 
 TEST_F(TextureBuild, NormaliserCubeMapHoldsTheComputedFaces) {
@@ -286,30 +337,40 @@ TEST_F(TextureBuild, CubeMapsFromFilesAreRefused) {
               (std::vector<std::string>{"Cube mapping not supported!", "Incorrect parameters for cube map loader!!!"}));
 }
 
-TEST_F(TextureBuild, RawPixelTexturesAreSingleLevelRenderTargets) {
+// Raw pixels uploaded with 3 and 4 internal components, which the driver reports as given.
+struct RawCase {
+    const char* name;
+    int layout;
+    int internal;  // 0: not checked
+    int width;
+};
+void PrintTo(const RawCase& c, std::ostream* out) { *out << c.name; }
+
+const RawCase rawCases[] = {
+    {"RgbBytes", Texture::Rgb, 3, 32},
+    {"RgbaBytes", Texture::Rgba, 4, 32},
+    {"UnknownLayoutUploadsNothing", 2, 0, 0},
+};
+
+class RawTexture : public TextureBuild, public ::testing::WithParamInterface<RawCase> {};
+
+TEST_P(RawTexture, IsASingleLevelRenderTarget) {
+    const RawCase& c = GetParam();
     const Bytes zeros(32 * 32 * 4, 0);
-    struct Case {
-        int layout;
-        int internal;
-        int width;
-    };
-    // Uploaded with 3 and 4 internal components, which the driver reports as given.
-    const Case cases[] = {{Texture::Rgb, 3, 32}, {Texture::Rgba, 4, 32}, {2, 0, 0}};
-    for (const Case& c : cases) {
-        Texture texture(32, 32, zeros.data(), c.layout);
-        ASSERT_NE(texture.glName, 0u);
-        glBindTexture(GL_TEXTURE_2D, texture.glName);
-        EXPECT_EQ(level(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH), c.width) << c.layout;
-        if (c.internal) {
-            EXPECT_EQ(level(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT), c.internal);
-        }
-        EXPECT_EQ(param(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER), GL_NEAREST);
-        EXPECT_EQ(param(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
-        EXPECT_EQ(param(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S), GL_REPEAT);
-        EXPECT_FLOAT_EQ(texture.lodBias, 0.0f);
-        texture.release();
+    Texture texture(32, 32, zeros.data(), c.layout);
+    ASSERT_NE(texture.glName, 0u);
+    glBindTexture(GL_TEXTURE_2D, texture.glName);
+    EXPECT_EQ(level(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH), c.width);
+    if (c.internal) {
+        EXPECT_EQ(level(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT), c.internal);
     }
+    EXPECT_EQ(param(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER), GL_NEAREST);
+    EXPECT_EQ(param(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+    EXPECT_EQ(param(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S), GL_REPEAT);
+    EXPECT_FLOAT_EQ(texture.lodBias, 0.0f);
+    texture.release();
 }
+INSTANTIATE_TEST_SUITE_P(Layouts, RawTexture, ::testing::ValuesIn(rawCases), caseName<RawCase>);
 
 TEST_F(TextureBuild, CopyFromFramebufferTakesTheLowerLeftSquare) {
     const Bytes zeros(32 * 32 * 4, 0);
@@ -374,3 +435,5 @@ TEST_F(TextureBuild, ReleaseDeletesTheObjectAndTheRenderStateForgetsIt) {
     EXPECT_EQ(renderState->units[0].texture, nullptr);
     EXPECT_EQ(renderState->units[0].appliedTexture, nullptr);
 }
+
+}  // namespace
