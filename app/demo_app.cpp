@@ -2,25 +2,26 @@
 
 #include "app/command_line.h"
 #include "app/config_dialog.h"
-#include "platform/diagnostics.h"
 #include "app/frame_driver.h"
 #include "app/gl_info.h"
 #include "app/headless.h"
 #include "app/launcher.h"
+#include "app/production.h"
 #include "app/render_settings.h"
-#include "platform/screen_size.h"
 #include "app/screenshot.h"
-#include "platform/settings.h"
 #include "platform/archive.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
+#include "platform/diagnostics.h"
 #include "platform/fast_memory_arena.h"
 #include "platform/frustum.h"
 #include "platform/gl_caps.h"
 #include "platform/render_state.h"
+#include "platform/screen_size.h"
+#include "platform/settings.h"
 #include "platform/window.h"
+#include "scene/mesh_registry.h"
 #include "texture/texture_cache.h"
-#include "app/production.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_opengl.h>
@@ -326,7 +327,9 @@ int runQuorvel(int argc, const char* const* argv) {
     player.reset();
     archive = nullptr;
     // GL objects die before their context: the show and what it built went with the
-    // driver; then the textures every part shared, then the fast vertex memory.
+    // driver; then the scenes' meshes and the textures every part shared, then the fast
+    // vertex memory the shared meshes lived in.
+    meshRegistry.release();
     textureCache.release();
     fastMemoryArena = nullptr;
     arena.reset();
