@@ -4,20 +4,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
 constexpr int envelopeKeyTokens = 6;
 constexpr int motionKeyTokens = 14;
-
-// The key count is trusted, but never beyond what the file could hold: every token takes at
-// least one character and one separator. This keeps a corrupt count from reserving
-// gigabytes; a file that really holds the keys reads them all.
-int plausibleKeyCount(int handle, int count, int tokensPerKey) {
-    if (count <= 0) return 0;
-    long long most = (static_cast<long long>(archive->size(handle)) + 1) / (2LL * tokensPerKey);
-    return count < most ? count : static_cast<int>(most);
-}
 
 struct KeyTail {
     int frame = 0, linear = 0;
@@ -57,34 +49,58 @@ KeysEnd readFirstValue(int handle, float* value) {
     return archive->readFloat(handle, value) == 0 ? KeysEnd::Counted : KeysEnd::ClosingWord;
 }
 
+template <class Key>
+void setTiming(Key& key, const KeyTail& t) {
+    key.tens = t.tens;
+    key.cont = t.cont;
+    key.bias = t.bias;
+    key.linear = t.linear;
+    key.frame = t.frame;
+}
+
+// Keys are gathered first and the curve then gets exactly the slots they fill, so a key
+// count far beyond the keys written costs nothing: a file of many such blocks loads in time
+// and memory proportional to its size.
 KeysEnd readEnvelopeKeys(int handle, int count, Envelope& envelope) {
-    count = plausibleKeyCount(handle, count, envelopeKeyTokens);
     envelope.clear();
-    envelope.reserveKeys(count);
+    std::vector<EnvelopeKey> keys;
+    KeysEnd end = KeysEnd::Counted;
     for (int i = 0; i < count; ++i) {
-        float value = 0;
-        if (KeysEnd end = readFirstValue(handle, &value); end != KeysEnd::Counted) return end;
+        EnvelopeKey k;
+        if ((end = readFirstValue(handle, &k.value)) != KeysEnd::Counted) break;
         KeyTail t;
-        if (!readKeyTail(handle, t)) return KeysEnd::FileEnd;
-        envelope.addKey(value, t.tens, t.cont, t.bias, t.linear, t.frame);
+        if (!readKeyTail(handle, t)) {
+            end = KeysEnd::FileEnd;
+            break;
+        }
+        setTiming(k, t);
+        keys.push_back(k);
     }
-    return KeysEnd::Counted;
+    envelope.reserveKeys(static_cast<int>(keys.size()));
+    for (const EnvelopeKey& k : keys) envelope.addKey(k.value, k.tens, k.cont, k.bias, k.linear, k.frame);
+    return end;
 }
 
 KeysEnd readMotionKeys(int handle, int count, Motion& motion) {
-    count = plausibleKeyCount(handle, count, motionKeyTokens);
     motion.clear();
-    motion.reserveKeys(count);
+    std::vector<MotionKey> keys;
+    KeysEnd end = KeysEnd::Counted;
     for (int i = 0; i < count; ++i) {
-        float values[motionChannelCount] = {};
-        if (KeysEnd end = readFirstValue(handle, &values[0]); end != KeysEnd::Counted) return end;
-        for (int c = 1; c < motionChannelCount; ++c) archive->readFloat(handle, &values[c]);
-        values[2] = -values[2];
+        MotionKey k;
+        if ((end = readFirstValue(handle, &k.values[0])) != KeysEnd::Counted) break;
+        for (int c = 1; c < motionChannelCount; ++c) archive->readFloat(handle, &k.values[c]);
+        k.values[2] = -k.values[2];
         KeyTail t;
-        if (!readKeyTail(handle, t)) return KeysEnd::FileEnd;
-        motion.addKey(values, t.tens, t.cont, t.bias, t.linear, t.frame);
+        if (!readKeyTail(handle, t)) {
+            end = KeysEnd::FileEnd;
+            break;
+        }
+        setTiming(k, t);
+        keys.push_back(k);
     }
-    return KeysEnd::Counted;
+    motion.reserveKeys(static_cast<int>(keys.size()));
+    for (const MotionKey& k : keys) motion.addKey(k.values, k.tens, k.cont, k.bias, k.linear, k.frame);
+    return end;
 }
 
 // Signature, two ignored integers, the key count: the header of both file forms.

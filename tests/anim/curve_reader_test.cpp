@@ -139,13 +139,13 @@ TEST_F(CurveFiles, SceneBlocksKeepTheirEndBehaviour) {
     archive->close(handle);
 }
 
-// A key count far beyond what the file holds reads what is there and reserves no more
-// slots than the file could fill.
+// A key count far beyond what the file holds reads what is there and reserves no slot
+// beyond the keys read.
 TEST_F(CurveFiles, ImplausibleKeyCountsAreBoundedByTheFile) {
     write("motions/huge.env", "LWEN 1 1 2000000000\n0 0 0 0 0 0\n1 30 0 0 0 0\n");
     auto e = readEnvelopeFile("motions/huge.env");
-    EXPECT_LE(e->num_allocated_frames, 10);
-    EXPECT_GE(e->numkeys, 2);
+    EXPECT_EQ(e->numkeys, 2);
+    EXPECT_EQ(e->num_allocated_frames, 2);
     EXPECT_FLOAT_EQ(e->keys[1].value, 1.0f);
     EXPECT_EQ(e->keys[1].frame, 30);
 
