@@ -1,0 +1,238 @@
+// scene NAME [--at F1,F2,...]: a LightWave scene as the show builds it: objects with their
+// meshes, parents, pivots and morphs, lights, camera, fog and backdrop; and at each frame
+// asked for, every item's motion values and where the hierarchy puts it in the world.
+
+#include "tools/inspect/inspect_command.h"
+#include "tools/inspect/report_numbers.h"
+
+#include "lwo/mesh.h"
+#include "lwo/surface_reader.h"
+#include "platform/archive.h"
+#include "scene/mesh_registry.h"
+#include "scene/scene.h"
+#include "texture/texture_cache.h"
+
+#include <SDL2/SDL.h>
+
+namespace {
+
+const char* const channelNames[motionChannelCount] = {"x", "y", "z", "heading", "pitch", "bank",
+                                                      "scaleX", "scaleY", "scaleZ"};
+
+// Surfaces only name their pictures here; the scene itself still asks the texture cache for
+// the flare pictures, which builds GL textures.
+Texture* noTexture(const TextureDesc&) { return nullptr; }
+
+// A hidden window and its context, made current, for the flare textures the scene builds
+// while loading. The display's driver first, then SDL's offscreen one on Mesa.
+class HiddenGlContext {
+public:
+    HiddenGlContext() {
+        if (open()) return;
+        close();
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+        open();
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    }
+    // Whatever holds GL objects must have released them before this runs.
+    ~HiddenGlContext() { close(); }
+    HiddenGlContext(const HiddenGlContext&) = delete;
+    HiddenGlContext& operator=(const HiddenGlContext&) = delete;
+
+    bool ok() const { return context_ != nullptr; }
+
+private:
+    bool open() {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        videoStarted_ = true;
+        SDL_GL_ResetAttributes();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+        window_ = SDL_CreateWindow("quorvel-inspect", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (window_) context_ = SDL_GL_CreateContext(window_);
+        if (context_) SDL_GL_MakeCurrent(window_, context_);
+        return context_ != nullptr;
+    }
+    void close() {
+        if (context_) SDL_GL_DeleteContext(context_);
+        if (window_) SDL_DestroyWindow(window_);
+        if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        context_ = nullptr;
+        window_ = nullptr;
+        videoStarted_ = false;
+    }
+
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+    bool videoStarted_ = false;
+};
+
+InspectReport vec3(const Vec3& v) {
+    return InspectReport::array({reportFloat(v.x), reportFloat(v.y), reportFloat(v.z)});
+}
+
+InspectReport rgb(const float* color) {
+    return InspectReport::array({reportFloat(color[0]), reportFloat(color[1]), reportFloat(color[2])});
+}
+
+// Column-major, as OpenGL takes it: m[12..14] are the translation.
+InspectReport matrix(const Mat4& m) {
+    InspectReport numbers = InspectReport::array();
+    for (float f : m.m) numbers.push_back(reportFloat(f));
+    return numbers;
+}
+
+InspectReport motionValues(const float* values) {
+    InspectReport v = InspectReport::object();
+    for (int c = 0; c < motionChannelCount; ++c) v[channelNames[c]] = reportFloat(values[c]);
+    return v;
+}
+
+const char* lightTypeName(int type) {
+    switch (type) {
+    case SceneLight::Distant: return "distant";
+    case SceneLight::Spot: return "spot";
+    default: return "point";
+    }
+}
+
+// Structure, read once: what the file and finishLoad made.
+void reportStructure(const Scene& scene, InspectReport& report) {
+    report["frames"] = {{"first", scene.firstFrame},
+                        {"last", scene.lastFrame},
+                        {"perSecond", reportFloat(scene.framesPerSecond)}};
+
+    InspectReport objects = InspectReport::array();
+    for (std::size_t i = 0; i < scene.objects.size(); ++i) {
+        const SceneObject& o = *scene.objects[i];
+        InspectReport item;
+        item["number"] = i + 1;
+        item["mesh"] = o.meshPath ? InspectReport(*o.meshPath) : InspectReport("(null object)");
+        if (o.mesh) item["surfaceCount"] = o.mesh->surfaceCount;
+        item["parent"] = o.parentIndex;
+        item["pivot"] = vec3(o.pivot);
+        item["morphTarget"] = o.morphTarget;
+        item["morphInvolved"] = o.morphInvolved != 0;
+        item["blended"] = i < scene.blended.size() && scene.blended[i] != 0;
+        objects.push_back(std::move(item));
+    }
+    report["objects"] = std::move(objects);
+
+    InspectReport lights = InspectReport::array();
+    for (std::size_t i = 0; i < scene.lights.size(); ++i) {
+        const SceneLight& l = *scene.lights[i];
+        InspectReport item;
+        item["number"] = i + 1;
+        item["type"] = lightTypeName(l.type);
+        item["typeCode"] = l.type;
+        item["color"] = rgb(l.color);
+        item["flare"] = l.hasFlare != 0;
+        item["parent"] = l.parentIndex;
+        item["target"] = l.targetIndex;
+        item["glLight"] = l.hasGlLight();
+        lights.push_back(std::move(item));
+    }
+    report["lights"] = std::move(lights);
+
+    if (scene.camera)
+        report["camera"] = {{"parent", scene.camera->parentIndex}, {"target", scene.camera->targetIndex}};
+    else
+        report["camera"] = "(none)";
+
+    report["ambientColor"] = rgb(scene.ambientColor);
+    report["fog"] = {{"type", scene.fogType == 0 ? "none" : "linear"},
+                     {"typeCode", scene.fogType},
+                     {"color", rgb(scene.fogColor)}};
+    report["backdrop"] = {{"color", rgb(scene.backdropColor)}, {"fog", scene.backdropFog != 0}};
+    report["flarePass"] = scene.flarePassEnabled != 0;
+}
+
+// Every item placed at the frame: objects first, since lights and the camera read their
+// parents' matrices.
+InspectReport reportFrame(Scene& scene, double frame) {
+    for (auto& o : scene.objects) o->update(frame);
+    for (auto& l : scene.lights) l->update(frame);
+    if (scene.camera) scene.camera->update(frame);
+
+    InspectReport at;
+    at["frame"] = frame;
+    InspectReport objects = InspectReport::array();
+    for (const auto& o : scene.objects) {
+        Mat4 world;
+        o->worldMatrix(world);
+        // Where the motion puts the item: its pivot, not the mesh's origin (they differ by
+        // the pivot), as an author reads positions in LightWave.
+        Vec3 position;
+        mat4TransformPoint(world, o->pivot, position);
+        objects.push_back({{"values", motionValues(o->values)}, {"world", matrix(world)},
+                           {"worldPosition", vec3(position)}});
+    }
+    at["objects"] = std::move(objects);
+
+    InspectReport lights = InspectReport::array();
+    for (const auto& l : scene.lights) {
+        Mat4 world;
+        l->worldMatrix(world);
+        Vec3 position;
+        l->worldPosition(position);
+        lights.push_back({{"values", motionValues(l->values)}, {"world", matrix(world)},
+                          {"worldPosition", vec3(position)}});
+    }
+    at["lights"] = std::move(lights);
+
+    if (const SceneCamera* c = scene.camera.get()) {
+        const float values[motionChannelCount] = {c->x,     c->y,     c->z,     c->heading, c->pitch,
+                                                  c->bank,  c->scale[0], c->scale[1], c->scale[2]};
+        Vec3 position, direction, up;
+        c->worldPosition(position);
+        c->viewDirection(direction);
+        c->upVector(up);
+        Mat4 view;
+        c->viewMatrix(view);
+        at["camera"] = {{"values", motionValues(values)}, {"worldPosition", vec3(position)},
+                        {"viewDirection", vec3(direction)}, {"upVector", vec3(up)}, {"viewMatrix", matrix(view)}};
+    }
+
+    scene.fogMinDist.evaluate(frame);
+    scene.fogMaxDist.evaluate(frame);
+    at["fog"] = {{"minDistance", reportFloat(scene.fogMinDist.value)},
+                 {"maxDistance", reportFloat(scene.fogMaxDist.value)}};
+    return at;
+}
+
+bool inspectScene(const InspectRequest& request, InspectReport& report) {
+    report["file"] = request.name;
+    int handle = -1;
+    if (archive->open(request.name.c_str(), &handle) != 0) {
+        report["error"] = "the archive has no such file";
+        return false;
+    }
+    archive->close(handle);
+
+    HiddenGlContext gl;
+    if (!gl.ok()) {
+        report["error"] = std::string("no OpenGL context for the scene's flare textures: ") + SDL_GetError();
+        return false;
+    }
+    const SurfaceTextureSource previous = surfaceTextureSource;
+    surfaceTextureSource = noTexture;
+    {
+        Scene scene(request.name.c_str(), 1.0f);
+        reportStructure(scene, report);
+        InspectReport at = InspectReport::array();
+        for (double frame : request.frames) at.push_back(reportFrame(scene, frame));
+        report["at"] = std::move(at);
+    }
+    surfaceTextureSource = previous;
+    // The registry and the cache hold GL objects: gone before the context is.
+    meshRegistry.release();
+    textureCache.release();
+    return true;
+}
+
+const InspectCommandRegistration registration(
+    {"scene",
+     "objects, lights, camera, fog and backdrop of a LightWave scene; with --at, every item's motion values and "
+     "world placement at the frames",
+     true, &inspectScene});
+
+}  // namespace
