@@ -1,6 +1,6 @@
 #pragma once
 // The GL entry points whose calls tests record, in one table: the render state cache, mesh
-// drawing and every later drawing Part call these through `glDispatch` instead of calling
+// drawing and every later drawing module call these through `glDispatch` instead of calling
 // the driver. The program keeps the default table, which calls the driver (the extension
 // entry points through glCaps, doing nothing when the driver lacks them). Drawing code whose
 // calls no test needs to record may call GL directly and is tested by reading pixels back.

@@ -89,7 +89,7 @@ private:
     void issueCombineParams(TextureUnitState& unit);
 };
 
-// The program's one instance, and the pointer every drawing Part goes through. The pointer
+// The program's one instance, and the pointer all drawing code goes through. The pointer
 // starts at the instance; window creation sets it again before the first GL call.
 extern RenderState globalRenderState;
 extern RenderState* renderState;
