@@ -42,6 +42,11 @@ public:
     // The scene draws the mesh but does not own it: the caller keeps it alive as long as the
     // scene.
     void addProceduralMesh(ProceduralMesh* mesh) { proceduralMeshes.push_back(mesh); }
+    // Draws the scene at a time in milliseconds from the effect's start: lights, fog and
+    // backdrop, the camera, the visible objects in three passes, the procedural meshes and
+    // the lens flares. Leaves the projection, the view and the lights set for whatever the
+    // caller draws next in the scene's camera space. Without a camera nothing is drawn.
+    void render(int milliseconds);
     int lightCount() const { return static_cast<int>(lights.size()); }
 
     std::int32_t firstFrame = 0;  // stored, not used by playback
@@ -68,4 +73,5 @@ public:
     float currentFrame = 0.0f;
     std::vector<std::int32_t> blended;  // per object: its mesh has additive or transparent surfaces
     std::unique_ptr<GlareSwitch> glareSwitch;
+    FrustumPlane viewPlanes[6];  // of the latest render
 };

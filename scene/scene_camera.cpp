@@ -1,6 +1,10 @@
 #include "scene/scene_camera.h"
 
+#include "scene/current_scene.h"
 #include "scene/item_transform.h"
+#include "scene/scene.h"
+
+#include <SDL2/SDL_opengl.h>
 
 SceneCamera::SceneCamera() {
     zoom.makeConstant(1.0f);
@@ -71,4 +75,57 @@ void SceneCamera::viewMatrix(Mat4& out) const {
     mat4LookAt(0.0, 0.0, 0.0, d.x, d.y, d.z, u.x, u.y, u.z, look);
     mat4Translation(Vec3{-p.x, -p.y, -p.z}, back);
     mat4Multiply(look, back, out);
+}
+
+namespace {
+
+float currentUnitScale() { return currentScene ? currentScene->unitScale : 1.0f; }
+
+}  // namespace
+
+void SceneCamera::apply(double frame) {
+    update(frame);
+    zoom.evaluate(frame);
+    const double s = currentUnitScale();
+    const double zoomValue = zoom.value;
+    set(-0.133 * s, 0.133 * s, -0.1 * s, 0.1 * s, s * zoomValue * 0.08, s * 60.0);
+    Mat4 view;
+    viewMatrix(view);
+    glLoadIdentity();
+    glMultMatrixf(view.data());
+    applyProjection();
+}
+
+void SceneCamera::frustumPlanes(FrustumPlane out[6]) const {
+    const float s = currentUnitScale();
+    const float n = nearDistance(s);
+    const float f = s * 60.0f;
+    const float k = s * f / n;  // the far rectangle is the near one scaled by f / n
+    Mat4 view, toWorld;
+    viewMatrix(view);
+    if (!mat4Invert(view, toWorld)) mat4Identity(toWorld);
+    const Vec3 camera[8] = {
+        {-0.133f * s, 0.1f * s, -n}, {-0.133f * s, -0.1f * s, -n}, {0.133f * s, -0.1f * s, -n}, {0.133f * s, 0.1f * s, -n},
+        {-0.133f * k, 0.1f * k, -f}, {-0.133f * k, -0.1f * k, -f}, {0.133f * k, -0.1f * k, -f}, {0.133f * k, 0.1f * k, -f},
+    };
+    Vec3 world[8];
+    for (int i = 0; i < 8; ++i) mat4TransformPoint(toWorld, camera[i], world[i]);
+    enum { N1, N2, N3, N4, F1, F2, F3, F4 };
+    static const int through[6][3] = {
+        {N1, F1, F2},  // left
+        {N4, F3, F4},  // right
+        {N4, F4, F1},  // top
+        {N2, F2, F3},  // bottom
+        {N1, N2, N3},  // near
+        {F1, F4, F3},  // far
+    };
+    for (int p = 0; p < 6; ++p) {
+        const Vec3& p1 = world[through[p][0]];
+        Vec3 e1, e2, normal;
+        vec3Sub(p1, world[through[p][1]], e1);
+        vec3Sub(p1, world[through[p][2]], e2);
+        vec3Cross(e1, e2, normal);
+        vec3Normalize(normal);
+        out[p] = {normal.x, normal.y, normal.z, -vec3Dot(normal, p1)};
+    }
 }

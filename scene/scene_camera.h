@@ -12,6 +12,12 @@
 
 #include <cstdint>
 
+// A culling plane: a point p lies on its outer side when a·p.x + b·p.y + c·p.z + d ≥ 0.
+struct FrustumPlane {
+    float a = 0, b = 0, c = 0, d = 0;
+    bool outside(const Vec3& p) const { return a * p.x + b * p.y + c * p.z + d >= 0.0f; }
+};
+
 class SceneCamera : public Frustum {
 public:
     SceneCamera();
@@ -30,6 +36,16 @@ public:
     void upVector(Vec3& out) const;
     // LookAt(origin, viewDirection, upVector) · T(−worldPosition).
     void viewMatrix(Mat4& out) const;
+    // update(frame) and the zoom at the frame; sets the frustum from the current scene's unit
+    // scale (the zoom moves only the near plane), loads the view matrix on the modelview
+    // matrix and the frustum on the projection matrix, leaving the modelview matrix current.
+    // Outside Scene::render the unit scale is that of the most recently rendered scene.
+    void apply(double frame);
+    // World-space planes left, right, top, bottom, near and far of the view apply() set up,
+    // normals pointing out of the view.
+    void frustumPlanes(FrustumPlane out[6]) const;
+    // The near distance for a unit scale at the latest zoom value.
+    float nearDistance(float unitScale) const { return unitScale * zoom.value * 0.08f; }
     SceneObject* parent() const { return sceneObjectByNumber(sceneObjects, parentIndex); }
     SceneObject* target() const { return sceneObjectByNumber(sceneObjects, targetIndex); }
 

@@ -29,6 +29,14 @@ public:
     void worldPosition(Vec3& out) const;
     SceneObject* parent() const { return sceneObjectByNumber(sceneObjects, parentIndex); }
     SceneObject* target() const { return sceneObjectByNumber(sceneObjects, targetIndex); }
+    // The parent object's applyGlTransform, then this light's translation and rotations.
+    void applyGlTransform() const;
+    // update(frame), then the light's OpenGL set-up under the modelview matrix current at
+    // the call (the camera's view): orientation, spot cut-off, attenuation, enable, colour
+    // and position. The caller skips it for lights past the eighth.
+    void applyGl(double frame);
+    // The spot cut-off OpenGL accepts for a cone angle: 0 to 90 degrees.
+    static float spotCutoff(float coneDegrees);
     // Whether OpenGL has a light of this number.
     bool hasGlLight() const { return slot_ < glLightLimit; }
 

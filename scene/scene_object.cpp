@@ -3,6 +3,8 @@
 #include "lwo/mesh.h"
 #include "scene/item_transform.h"
 
+#include <SDL2/SDL_opengl.h>
+
 #include <algorithm>
 
 SceneObject* sceneObjectByNumber(const SceneObjectList* objects, int number) {
@@ -78,4 +80,45 @@ void measureParentChains(const SceneObjectList& objects) {
         for (std::size_t k = keep; k-- > 0;) length[walk[k]] = ++below;
     }
     for (std::size_t k = 0; k < n; ++k) objects[k]->chainLength = length[k];
+}
+
+namespace {
+
+// The item's own part of the chain, in the order glTranslatef, glRotatef, glScalef apply
+// it: T(position) · Ry(−heading) · Rx(−pitch) · Rz(bank) · S(scale) · T(−pivot).
+void applyOwnTransform(const SceneObject& o) {
+    const float* v = o.values;
+    glTranslatef(v[0], v[1], v[2]);
+    glRotatef(-v[3], 0.0f, 1.0f, 0.0f);
+    glRotatef(-v[4], 1.0f, 0.0f, 0.0f);
+    glRotatef(v[5], 0.0f, 0.0f, 1.0f);
+    glScalef(v[6], v[7], v[8]);
+    glTranslatef(-o.pivot.x, -o.pivot.y, -o.pivot.z);
+}
+
+}  // namespace
+
+void SceneObject::applyGlTransform() const {
+    // The same links worldMatrix multiplies, root first. Walking up from this object once per
+    // link needs neither recursion nor memory; chains are short.
+    const int most = sceneObjects ? std::min<std::size_t>(static_cast<std::size_t>(chainLength), sceneObjects->size()) : 1;
+    int links = 1;
+    for (const SceneObject* item = this; links < most && (item = item->parent()) != nullptr;) ++links;
+    for (int depth = links - 1; depth >= 0; --depth) {
+        const SceneObject* item = this;
+        for (int up = 0; up < depth; ++up) item = item->parent();
+        applyOwnTransform(*item);
+    }
+}
+
+void SceneObject::draw(MeshPass pass, double frame) const {
+    if (!mesh) return;
+    glPushMatrix();
+    applyGlTransform();
+    switch (pass) {
+    case MeshPass::Opaque: mesh->drawOpaque(frame); break;
+    case MeshPass::Additive: mesh->drawAdditive(frame); break;
+    case MeshPass::Transparent: mesh->drawTransparent(frame); break;
+    }
+    glPopMatrix();
 }

@@ -17,6 +17,9 @@
 class Mesh;
 class SceneObject;
 
+// The three passes an object's mesh is drawn in, in drawing order.
+enum class MeshPass { Opaque, Additive, Transparent };
+
 // A scene's objects in file order; items refer to them by 1-based number.
 using SceneObjectList = std::vector<std::unique_ptr<SceneObject>>;
 
@@ -38,6 +41,12 @@ public:
     // The mesh's eight box corners carried into world space; an object without a mesh gives
     // its world origin eight times.
     void worldBounds(Vec3 out[8]) const;
+    // Multiplies the same chain onto the current GL matrix with glTranslatef, glRotatef and
+    // glScalef, the root of the chain first.
+    void applyGlTransform() const;
+    // One pass of the mesh at the frame, placed by applyGlTransform inside its own
+    // push/pop of the modelview matrix. Does nothing without a mesh.
+    void draw(MeshPass pass, double frame) const;
     // The parent named by parentIndex, or null.
     SceneObject* parent() const { return sceneObjectByNumber(sceneObjects, parentIndex); }
 

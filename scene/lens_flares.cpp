@@ -1,0 +1,172 @@
+#include "scene/lens_flares.h"
+
+#include "platform/gl_dispatch.h"
+#include "platform/render_state.h"
+#include "platform/screen_size.h"
+#include "scene/scene.h"
+#include "texture/screen_quad.h"
+#include "texture/texture.h"
+
+#include <SDL2/SDL_opengl.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+Vec3 plus(const Vec3& a, const Vec3& b, float s) { return {a.x + b.x * s, a.y + b.y * s, a.z + b.z * s}; }
+
+// One GL_QUADS quad centred on z with half-axes a and b.
+void drawFlareQuad(const Vec3& z, const Vec3& a, const Vec3& b) {
+    static const GLfloat st[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    static const float signs[4][2] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
+    glDispatch.begin(GL_QUADS);
+    for (int i = 0; i < 4; ++i) {
+        const Vec3 corner = plus(plus(z, a, signs[i][0]), b, signs[i][1]);
+        const GLfloat v[3] = {corner.x, corner.y, corner.z};
+        glDispatch.texCoord2fv(st[i]);
+        glDispatch.vertex3fv(v);
+    }
+    glDispatch.end();
+}
+
+// Whether a colour-masked quad at the light changes the depth buffer around its pixel:
+// if anything nearer covers the light, the quad fails the depth test everywhere there.
+bool passesDepthTest(const Scene& scene, const Vec3& light, const Vec3& eye, const Vec3& view, const Vec3& lightPoint,
+                     int xs, int ys) {
+    GLfloat before[16], after[16];
+    glReadPixels(xs - 2, ys - 2, 4, 4, GL_DEPTH_COMPONENT, GL_FLOAT, before);
+    Vec3 toLight, toPoint;
+    vec3Sub(eye, light, toLight);
+    vec3Sub(eye, lightPoint, toPoint);
+    const float pointDistance = vec3Length(toPoint);
+    const float ratio = pointDistance > 0.0f ? vec3Length(toLight) / pointDistance : 0.0f;
+    Vec3 up, side, trueUp;
+    scene.camera->upVector(up);
+    vec3Normalize(up);
+    vec3Cross(up, view, side);
+    vec3Normalize(side);
+    vec3Cross(view, side, trueUp);
+    vec3Normalize(trueUp);
+    vec3Scale(trueUp, 2.128f / static_cast<float>(screenWidth) * ratio);
+    vec3Scale(side, 1.6f / static_cast<float>(screenHeight) * ratio);
+    renderState->enable(GL_DEPTH_TEST);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    drawFlareQuad(light, trueUp, side);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glReadPixels(xs - 2, ys - 2, 4, 4, GL_DEPTH_COMPONENT, GL_FLOAT, after);
+    return !std::equal(before, before + 16, after);
+}
+
+void prepareSpriteState(RenderState& rs) {
+    for (TextureUnitState& unit : rs.units) {
+        unit.clearTexGen();
+        unit.want2D = 0;
+        // A cube map left on by a surface would take precedence over the sprites' 2D texture.
+        unit.wantCube = 0;
+    }
+    rs.units[0].want2D = 1;
+    rs.disable(GL_DEPTH_TEST);
+    rs.enable(GL_BLEND);
+    rs.disable(GL_LIGHTING);
+    glDispatch.blendFunc(GL_SRC_ALPHA, GL_ONE);
+}
+
+}  // namespace
+
+void flareLayout(const Vec3& eye, const Vec3& view, float nearDistance, const Vec3& light, FlareLayout& out) {
+    const Vec3 centre = plus(eye, view, 2.0f * nearDistance);
+    Vec3 d;
+    vec3Sub(eye, light, d);
+    vec3Normalize(d);
+    out.cosine = vec3Dot(d, view);
+    out.lightPoint = plus(eye, d, out.cosine * 2.0f * nearDistance);
+    Vec3 w, vw;
+    vec3Sub(centre, out.lightPoint, w);
+    vec3Cross(view, w, vw);
+    vec3Cross(vw, view, out.across);
+    out.j = out.across;
+    vec3Normalize(out.j);
+    vec3Cross(out.j, view, out.k);
+}
+
+Vec3 flareSpriteCentre(const FlareLayout& layout, int k) {
+    return plus(layout.lightPoint, layout.across, -0.5f * static_cast<float>(k));
+}
+
+float flareSpriteHalfSize(int k, float unitScale) {
+    return static_cast<float>(flareSpriteCount - k) * 0.03f * unitScale;
+}
+
+float stepFlareFade(float fade, bool visible, float frames, float fadeFrames) {
+    const float step = fadeFrames > 0.0f ? frames / fadeFrames : 1.0f;
+    return visible ? std::min(1.0f, fade + step) : std::max(0.0f, fade - step);
+}
+
+void drawLensFlares(Scene& scene) {
+    if (!scene.camera) return;
+    SceneCamera& camera = *scene.camera;
+    const float f = scene.currentFrame;
+    scene.globalFlareIntensity.evaluate(f);
+    const float global = scene.globalFlareIntensity.value;
+    Vec3 view, eye;
+    camera.viewDirection(view);
+    vec3Normalize(view);
+    camera.worldPosition(eye);
+    const float nearDistance = camera.nearDistance(scene.unitScale);
+
+    Mat4 viewMatrix, frustum, clip;
+    camera.viewMatrix(viewMatrix);
+    mat4Frustum(camera.left, camera.right, camera.bottom, camera.top, camera.nearPlane, camera.farPlane, frustum);
+    mat4Multiply(frustum, viewMatrix, clip);
+    const int halfWidth = screenWidth / 2;
+    const int halfHeight = screenHeight / 2;
+    const float fadeFrames = scene.flareFadeSeconds * scene.framesPerSecond;
+    float glare[3] = {0.0f, 0.0f, 0.0f};
+    RenderState& rs = *renderState;
+
+    for (auto& lightSlot : scene.lights) {
+        SceneLight& light = *lightSlot;
+        if (!light.hasFlare) continue;
+        Vec3 p;
+        light.worldPosition(p);
+        light.flareIntensity.evaluate(f);
+        FlareLayout layout;
+        flareLayout(eye, view, nearDistance, p, layout);
+
+        Vec4 at;
+        mat4TransformVec4(clip, Vec4{p.x, p.y, p.z, 1.0f}, at);
+        const int xs = static_cast<int>((at.x / at.w + 1.0f) * static_cast<float>(halfWidth));
+        const int ys = static_cast<int>((at.y / at.w + 1.0f) * static_cast<float>(halfHeight));
+        bool visible = false;
+        if (xs > 2 && xs < screenWidth - 2 && ys > 2 && ys < screenHeight - 2)
+            visible = passesDepthTest(scene, p, eye, view, layout.lightPoint, xs, ys);
+        light.flareFade = stepFlareFade(light.flareFade, visible, f - light.flareLastFrame, fadeFrames);
+        light.flareLastFrame = f;
+        if (light.flareFade == 0.0f) continue;
+
+        const GLfloat colour[4] = {1.0f, 1.0f, 1.0f, light.flareIntensity.value * global * light.flareFade};
+        glDispatch.color4fv(colour);
+        float power = layout.cosine;
+        for (int i = 0; i < 8; ++i) power *= power;  // cosine^256: only lights nearly ahead glare
+        for (float& g : glare) g += power * light.flareFade;
+
+        prepareSpriteState(rs);
+        for (int k = 0; k < flareSpriteCount; ++k) {
+            const float half = flareSpriteHalfSize(k, scene.unitScale);
+            Vec3 a = layout.j, b = layout.k;
+            vec3Scale(a, half);
+            vec3Scale(b, half);
+            rs.units[0].texture = scene.flareTextures[k];
+            rs.applyTextureUnits();
+            drawFlareQuad(flareSpriteCentre(layout, k), a, b);
+        }
+    }
+
+    if (glare[0] == 0.0f && glare[1] == 0.0f && glare[2] == 0.0f) return;
+    for (float& g : glare) g = std::min(g, 1.0f);
+    if (!scene.glareSwitch || !scene.glareSwitch->enabled) return;
+    const GLfloat wash[4] = {glare[0], glare[1], glare[2], (glare[0] + glare[1] + glare[2]) * 0.3333333f};
+    glDispatch.color4fv(wash);
+    drawScreenQuad(nullptr, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1, GL_ONE, GL_ONE, 0);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Lens flares: for every light marked "LensFlare", five additive sprites strung from the
+// light's image through the centre of view, faded in and out in scene frames as a depth
+// test at the light's screen position finds it visible or hidden; and a white glare wash
+// for lights almost straight ahead when the scene carries an enabled glare switch.
+
+#include "math/vector.h"
+
+class Scene;
+
+constexpr int flareSpriteCount = 5;
+
+// Where a light's sprites lie, in the plane two near distances in front of the eye.
+struct FlareLayout {
+    Vec3 lightPoint;  // Q: the point standing for the light in that plane
+    Vec3 across;      // W⊥: from the plane's centre to Q, across the view direction
+    Vec3 j, k;        // the sprites' unit half-axes
+    float cosine = 0;  // between the view direction and the direction to the light
+};
+
+// eye: the camera's world position; view: its view direction, normalised; nearDistance:
+// the camera's near distance; light: the light's world position.
+void flareLayout(const Vec3& eye, const Vec3& view, float nearDistance, const Vec3& light, FlareLayout& out);
+// Sprite k (0 on the light's point, 2 near the centre, 4 mirrored beyond it).
+Vec3 flareSpriteCentre(const FlareLayout& layout, int k);
+// Half the edge of sprite k: from 0.15 · unitScale down to 0.03 · unitScale.
+float flareSpriteHalfSize(int k, float unitScale);
+// The fade after a step of `frames` scene frames towards visible or hidden, over a fade of
+// fadeFrames frames; a fade of no length switches at once.
+float stepFlareFade(float fade, bool visible, float frames, float fadeFrames);
+
+// The flare pass of a scene, with its camera's projection and view and its lights current.
+void drawLensFlares(Scene& scene);

@@ -1,0 +1,111 @@
+// One frame of a scene: time, ambient light, camera, fog and backdrop, lights, culling and
+// the objects' three passes, procedural meshes, then the lens flares.
+
+#include "scene/scene.h"
+
+#include "lwo/mesh.h"
+#include "platform/gl_dispatch.h"
+#include "platform/render_state.h"
+#include "scene/current_scene.h"
+#include "scene/lens_flares.h"
+#include "texture/screen_quad.h"
+
+#include <SDL2/SDL_opengl.h>
+
+#include <algorithm>
+
+namespace {
+
+// Whether all eight points lie on the outer side of one of the planes.
+bool outsideView(const FrustumPlane planes[6], const Vec3 corners[8]) {
+    for (int p = 0; p < 6; ++p) {
+        int outside = 0;
+        while (outside < 8 && planes[p].outside(corners[outside])) ++outside;
+        if (outside == 8) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void Scene::render(int milliseconds) {
+    currentScene = this;
+    if (!camera) return;
+    currentFrame = static_cast<float>(milliseconds) * 0.001f * framesPerSecond;
+    const double frame = currentFrame;
+    RenderState& rs = *renderState;
+
+    rs.enable(GL_LIGHTING);
+    rs.enable(GL_DEPTH_TEST);
+    rs.disable(GL_BLEND);
+    // OpenGL has eight lights; lights past the eighth stay data for the flares.
+    const int glLights = std::min(lightCount(), SceneLight::glLightLimit);
+    for (int i = glLights; i < SceneLight::glLightLimit; ++i) rs.disable(GL_LIGHT0 + static_cast<GLenum>(i));
+
+    ambientIntensity.evaluate(frame);
+    const float ambient = ambientIntensity.value;
+    const GLfloat ambientLight[4] = {ambientColor[0] * ambient, ambientColor[1] * ambient, ambientColor[2] * ambient,
+                                     1.0f};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambientLight);
+
+    for (auto& object : objects) object->update(frame);
+    camera->apply(frame);
+
+    if (fogType != 0) {
+        fogMinDist.evaluate(frame);
+        fogMaxDist.evaluate(frame);
+        glFogf(GL_FOG_START, fogMinDist.value);
+        glFogf(GL_FOG_END, fogMaxDist.value);
+        const float* colour = backdropFog ? backdropColor : fogColor;
+        glFogfv(GL_FOG_COLOR, colour);
+        glDispatch.color4fv(colour);
+        drawScreenQuad(nullptr, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0, GL_ONE, GL_ZERO, 0);
+        rs.enable(GL_FOG);
+    } else {
+        rs.disable(GL_FOG);
+    }
+
+    // The screen quad switched these off.
+    rs.enable(GL_LIGHTING);
+    rs.enable(GL_DEPTH_TEST);
+    rs.disable(GL_BLEND);
+    for (int i = 0; i < glLights; ++i) rs.enable(GL_LIGHT0 + static_cast<GLenum>(i));
+    for (int i = 0; i < lightCount(); ++i) {
+        SceneLight& light = *lights[static_cast<std::size_t>(i)];
+        if (light.hasGlLight())
+            light.applyGl(frame);
+        else
+            light.update(frame);
+    }
+
+    camera->frustumPlanes(viewPlanes);
+
+    Vec3 corners[8];
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        SceneObject& object = *objects[i];
+        if (!object.mesh) continue;
+        currentObject = &object;
+        object.worldBounds(corners);
+        if (outsideView(viewPlanes, corners)) continue;
+        // Blending surfaces must not hide what lies behind them, so the whole object, its
+        // opaque surfaces included, leaves the depth buffer alone.
+        const bool isBlended = i < blended.size() && blended[i];
+        if (isBlended) {
+            glDispatch.depthMask(GL_FALSE);
+            rs.enable(GL_BLEND);
+        }
+        object.draw(MeshPass::Opaque, frame);
+        if (object.mesh->hasAdditive()) object.draw(MeshPass::Additive, frame);
+        object.draw(MeshPass::Transparent, frame);
+        if (isBlended) glDispatch.depthMask(GL_TRUE);
+    }
+
+    BoundingBox box;
+    for (ProceduralMesh* mesh : proceduralMeshes) {
+        mesh->getBounds(box);
+        if (outsideView(viewPlanes, box.corners)) continue;
+        mesh->updateAndDraw(currentFrame);
+    }
+
+    if (flarePassEnabled) drawLensFlares(*this);
+}

@@ -1,0 +1,89 @@
+#pragma once
+// Scenes rendered on a small offscreen context: the window state the show sets up at start,
+// the screen size the flares read, and helpers to read pixels and GL light state back.
+
+#include "platform/gl_caps.h"
+#include "platform/render_state.h"
+#include "platform/screen_size.h"
+#include "tests/scene/scene_test_support.h"
+#include "tests/support/gl_context.h"
+
+#include <SDL2/SDL_opengl.h>
+
+#include <array>
+#include <string>
+
+using Rgb = std::array<int, 3>;
+
+class RenderedScene : public SceneFiles {
+protected:
+    static constexpr int width = 64;
+    static constexpr int height = 48;
+
+    void SetUp() override {
+        SceneFiles::SetUp();
+        ASSERT_TRUE(gl_.ok());
+        loadGlExtensions();
+        savedState_ = renderState;
+        renderState = &state_;
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glDepthFunc(GL_LEQUAL);
+        glFogi(GL_FOG_MODE, GL_LINEAR);
+        glViewport(0, 0, width, height);
+        savedWidth_ = screenWidth;
+        savedHeight_ = screenHeight;
+        screenWidth = width;
+        screenHeight = height;
+    }
+    void TearDown() override {
+        screenWidth = savedWidth_;
+        screenHeight = savedHeight_;
+        renderState = savedState_;
+        SceneFiles::TearDown();
+    }
+
+    // What the show does before each frame.
+    static void clear(float r = 0, float g = 0, float b = 0) {
+        glClearColor(r, g, b, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    // The pixel at (x, y), y counted from the top.
+    Rgb at(int x, int y) const {
+        const std::uint32_t p = gl_.pixel(x, y);
+        return {int(p & 0xFF), int(p >> 8 & 0xFF), int(p >> 16 & 0xFF)};
+    }
+    Rgb centre() const { return at(width / 2, height / 2); }
+
+    TestGlContext gl_{width, height};
+
+private:
+    RenderState state_;
+    RenderState* savedState_ = nullptr;
+    int savedWidth_ = 0, savedHeight_ = 0;
+};
+
+// A camera at the origin looking down −z (a file's +z), unless given a motion line.
+inline std::string cameraLines(const std::string& motion = motionBlock({0, 0, 0, 0, 0, 0, 1, 1, 1})) {
+    return "CameraMotion " + motion;
+}
+
+// An object placed by one key, values as a file writes them.
+inline std::string objectAt(const std::string& path, float x, float y, float fileZ) {
+    return "LoadObject " + path + "\nObjectMotion " + motionBlock({x, y, fileZ, 0, 0, 0, 1, 1, 1});
+}
+
+// A double-sided SURF body of the colour (0..255) with full diffuse, plus extra flags.
+inline LwobBytes litSurface(int r, int g, int b, std::uint16_t flags = 0) {
+    LwobBytes body;
+    body.sub("COLR", LwobBytes().u8(std::uint8_t(r)).u8(std::uint8_t(g)).u8(std::uint8_t(b)).u8(0));
+    body.sub("FLAG", u16Body(std::uint16_t(0x100 | flags)));
+    body.sub("VDIF", f32Body(1.0f));
+    return body;
+}
+
+// One triangle in the z = 0 plane large enough to cover the view's centre from 5 units,
+// clockwise as the camera sees it, so its normal faces the camera.
+inline std::string bigTriangle(const LwobBytes& surf) {
+    return tinyObject({{"S", {{-3, -3, 0}, {0, 3, 0}, {3, -3, 0}}, surf}});
+}

@@ -1,0 +1,292 @@
+// Scene::render on an offscreen context: the frame, ambient light, light set-up read back
+// from GL, culling and the blended objects' depth writes through a recording dispatch, and
+// the pixels of a lit object, fog and backdrop.
+
+#include "platform/gl_dispatch.h"
+#include "tests/scene/scene_render_support.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr float tolerance = 1e-4f;
+
+using SceneRendering = RenderedScene;
+
+TEST_F(SceneRendering, MillisecondsBecomeFramesAtTheScenesRate) {
+    const struct {
+        int ms;
+        std::string fps;
+        float frame;
+    } cases[] = {{2000, "25", 50.0f}, {0, "25", 0.0f}, {1500, "30", 45.0f}, {-400, "30", -12.0f}};
+    for (const auto& c : cases) {
+        auto scene = load("FramesPerSecond " + c.fps + "\n" + cameraLines());
+        scene->render(c.ms);
+        EXPECT_FLOAT_EQ(scene->currentFrame, c.frame) << c.ms << " ms at " << c.fps;
+        EXPECT_EQ(currentScene, scene.get());
+    }
+}
+
+TEST_F(SceneRendering, WithoutACameraNothingChanges) {
+    auto scene = load("AmbientColor 255 255 255\nAmbIntensity 1\n");
+    scene->render(1000);
+    EXPECT_EQ(currentScene, scene.get());
+    EXPECT_EQ(scene->currentFrame, 0.0f);
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+}
+
+TEST_F(SceneRendering, AmbientIsColourTimesIntensity) {
+    const struct {
+        std::string lines;
+        std::array<float, 4> ambient;
+    } cases[] = {
+        {"AmbientColor 255 0 255\nAmbIntensity 0.4\n", {0.4f, 0, 0.4f, 1}},
+        {"AmbientColor 255 51 0\nAmbIntensity 0.5\n", {0.5f, 0.1f, 0, 1}},
+        {"AmbIntensity 0.8\n", {0, 0, 0, 1}},  // no colour given: black
+    };
+    for (const auto& c : cases) {
+        auto scene = load(c.lines + cameraLines());
+        scene->render(0);
+        GLfloat ambient[4];
+        glGetFloatv(GL_LIGHT_MODEL_AMBIENT, ambient);
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(ambient[i], c.ambient[i], tolerance) << c.lines << i;
+    }
+}
+
+std::string lights(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "AddLight\nLightMotion " + motionBlock({0, 0, 0, 0, 0, 0, 1, 1, 1});
+    return text;
+}
+
+TEST_F(SceneRendering, LightsBeyondTheScenesAreSwitchedOff) {
+    for (int count : {0, 3, 8, 10}) {
+        auto scene = load(lights(count) + cameraLines());
+        scene->render(0);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(bool(glIsEnabled(GL_LIGHT0 + GLenum(i))), i < count) << count << " lights, light " << i;
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << count << " lights";
+    }
+}
+
+struct LightCase {
+    std::string name;
+    std::string lines;  // after AddLight and its motion at file position (1, 2, -3)
+    std::array<float, 4> position;  // eye space; the camera stays at the origin
+    float cutoff;
+    float constant, quadratic;
+    std::array<float, 4> diffuse;
+};
+
+TEST_F(SceneRendering, LightSetUp) {
+    const LightCase cases[] = {
+        {"distant by default", "", {0, 0, 1, 0}, 180, 1, 0, {1, 1, 1, 1}},
+        {"point", "LightType 1\n", {1, 2, 3, 1}, 180, 1, 0, {1, 1, 1, 1}},
+        {"spot", "LightType 2\nConeAngle 30\n", {1, 2, 3, 1}, 30, 1, 0, {1, 1, 1, 1}},
+        {"spot without a cone", "LightType 2\n", {1, 2, 3, 1}, 0, 1, 0, {1, 1, 1, 1}},
+        {"spot wider than OpenGL allows", "LightType 2\nConeAngle 120\n", {1, 2, 3, 1}, 90, 1, 0, {1, 1, 1, 1}},
+        {"range", "LightType 1\nLightRange 10\n", {1, 2, 3, 1}, 180, 0, 0.025f, {1, 1, 1, 1}},
+        {"colour and intensity", "LightColor 255 0 51\nLgtIntensity 0.5\n", {0, 0, 1, 0}, 180, 1, 0,
+         {0.5f, 0, 0.1f, 1}},
+    };
+    for (const auto& c : cases) {
+        auto scene = load("AddLight\nLightMotion " + motionBlock({1, 2, -3, 0, 0, 0, 1, 1, 1}) + c.lines +
+                          cameraLines());
+        scene->render(0);
+        GLfloat position[4], diffuse[4], ambient[4], cutoff, constant, quadratic;
+        glGetLightfv(GL_LIGHT0, GL_POSITION, position);
+        glGetLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+        glGetLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+        glGetLightfv(GL_LIGHT0, GL_SPOT_CUTOFF, &cutoff);
+        glGetLightfv(GL_LIGHT0, GL_CONSTANT_ATTENUATION, &constant);
+        glGetLightfv(GL_LIGHT0, GL_QUADRATIC_ATTENUATION, &quadratic);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(position[i], c.position[i], tolerance) << c.name << " position " << i;
+            EXPECT_NEAR(diffuse[i], c.diffuse[i], tolerance) << c.name << " diffuse " << i;
+            EXPECT_NEAR(ambient[i], i == 3 ? 1.0f : 0.0f, tolerance) << c.name << " ambient " << i;
+        }
+        EXPECT_NEAR(cutoff, c.cutoff, tolerance) << c.name;
+        EXPECT_NEAR(constant, c.constant, tolerance) << c.name;
+        EXPECT_NEAR(quadratic, c.quadratic, tolerance) << c.name;
+    }
+}
+
+TEST_F(SceneRendering, LightsEnterEyeSpaceThroughTheCamerasView) {
+    // Camera at (0, 0, 10) turned 90° to the right: world (1, 0, 0) lies straight ahead.
+    auto scene = load("AddLight\nLightMotion " + motionBlock({0, 0, -10, 0, 0, 0, 1, 1, 1}) + "LightType 1\n" +
+                      cameraLines(motionBlock({0, 0, -10, 90, 0, 0, 1, 1, 1})) + "AddLight\nLightMotion " +
+                      motionBlock({3, 0, -10, 0, 0, 0, 1, 1, 1}) + "LightType 1\n");
+    scene->render(0);
+    GLfloat atEye[4], ahead[4];
+    glGetLightfv(GL_LIGHT0, GL_POSITION, atEye);
+    glGetLightfv(GL_LIGHT1, GL_POSITION, ahead);
+    const float expectAtEye[4] = {0, 0, 0, 1}, expectAhead[4] = {0, 0, -3, 1};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(atEye[i], expectAtEye[i], tolerance) << i;
+        EXPECT_NEAR(ahead[i], expectAhead[i], tolerance) << i;
+    }
+}
+
+TEST_F(SceneRendering, ATargetedSpotPointsAtItsTarget) {
+    const struct {
+        std::vector<float> target;  // the target object's motion values as written
+        std::array<float, 3> direction;
+    } cases[] = {
+        {{5, 0, 0, 0, 0, 0, 1, 1, 1}, {1, 0, 0}},
+        {{0, -4, 4, 0, 0, 0, 1, 1, 1}, {0, -0.70710678f, -0.70710678f}},
+        {{0, 0, -7, 45, 0, 0, 1, 1, 1}, {0, 0, 1}},  // the target's own turn does not matter
+    };
+    for (const auto& c : cases) {
+        const auto& t = c.target;
+        // The light's own angles are replaced by the aim at the target.
+        auto scene = load("AddNullObject T\nObjectMotion " +
+                          motionBlock({t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8]}) +
+                          "AddLight\nLightMotion " + motionBlock({0, 0, 0, 30, 40, 0, 1, 1, 1}) +
+                          "LightType 2\nConeAngle 20\nTargetObject 1\n" + cameraLines());
+        scene->render(0);
+        GLfloat direction[3];
+        glGetLightfv(GL_LIGHT0, GL_SPOT_DIRECTION, direction);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(direction[i], c.direction[i], 1e-3f) << t[0] << t[1] << t[2] << " " << i;
+    }
+}
+
+TEST_F(SceneRendering, TheZoomMovesOnlyTheNearPlane) {
+    for (float scale : {1.0f, 100.0f}) {
+        for (const char* zoom : {"1", "3.2"}) {
+            auto scene = load(cameraLines() + "ZoomFactor " + zoom + "\n", scale);
+            scene->render(0);
+            GLfloat m[16];
+            glGetFloatv(GL_PROJECTION_MATRIX, m);
+            const float z = std::stof(zoom);
+            EXPECT_NEAR(m[0], 0.16f * z / 0.266f, 1e-3f) << scale << " zoom " << zoom;
+            EXPECT_NEAR(m[5], 0.16f * z / 0.2f, 1e-3f) << scale << " zoom " << zoom;
+            EXPECT_NEAR(scene->camera->farPlane, 60.0 * scale, 1e-3) << scale;
+            EXPECT_NEAR(scene->camera->nearPlane, 0.08 * z * scale, 1e-5 * scale) << scale;
+        }
+    }
+}
+
+// Records the draws and depth-mask changes of the objects and passes them on to the driver.
+struct DrawLog {
+    static std::string events;
+    static void drawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
+        events += 'D';
+        defaultGlDispatch().drawElements(mode, count, type, indices);
+    }
+    static void drawArrays(GLenum mode, GLint first, GLsizei count) {
+        events += 'D';
+        defaultGlDispatch().drawArrays(mode, first, count);
+    }
+    static void begin(GLenum mode) {
+        events += 'D';
+        defaultGlDispatch().begin(mode);
+    }
+    static void depthMask(GLboolean flag) {
+        events += flag ? 'T' : 'F';
+        defaultGlDispatch().depthMask(flag);
+    }
+    static GlDispatch table() {
+        GlDispatch t = defaultGlDispatch();
+        t.drawElements = drawElements;
+        t.drawArrays = drawArrays;
+        t.begin = begin;
+        t.depthMask = depthMask;
+        return t;
+    }
+};
+std::string DrawLog::events;
+
+TEST_F(SceneRendering, ObjectsOutsideTheViewAreNotDrawn) {
+    write("objects/tri.lwo", bigTriangle(litSurface(255, 255, 255)));
+    const struct {
+        std::string name;
+        float x, y, fileZ;
+        bool drawn;
+    } cases[] = {
+        {"ahead", 0, 0, 5, true},
+        {"behind the camera", 0, 0, -5, false},
+        {"past the far plane", 0, 0, 70, false},
+        {"far to the left", -50, 0, 5, false},
+        {"straddling the left plane", -9, 0, 5, true},
+    };
+    for (const auto& c : cases) {
+        auto scene = load(objectAt("tri.lwo", c.x, c.y, c.fileZ) + cameraLines() + "EnableLensFlare\n");
+        DrawLog::events.clear();
+        {
+            ScopedGlDispatch recording(DrawLog::table());
+            scene->render(0);
+        }
+        EXPECT_EQ(DrawLog::events.find('D') != std::string::npos, c.drawn) << c.name;
+        EXPECT_EQ(currentObject, scene->objects[0].get()) << c.name;
+    }
+}
+
+TEST_F(SceneRendering, BlendedObjectsDrawWithoutDepthWrites) {
+    write("objects/glow.lwo", tinyObject({{"Glow", {{-3, -3, 0}, {3, -3, 0}, {0, 3, 0}}, litSurface(255, 0, 0, 0x200)},
+                                           {"Solid", {{-3, -3, 1}, {3, -3, 1}, {0, 3, 1}}, litSurface(0, 255, 0)}}));
+    write("objects/solid.lwo", bigTriangle(litSurface(0, 0, 255)));
+    auto scene = load(objectAt("glow.lwo", 0, 0, 5) + objectAt("solid.lwo", 0, 0, 6) + cameraLines() +
+                      "EnableLensFlare\n");
+    ASSERT_EQ(scene->blended, (std::vector<std::int32_t>{1, 0}));
+    DrawLog::events.clear();
+    {
+        ScopedGlDispatch recording(DrawLog::table());
+        scene->render(0);
+    }
+    // The blended object's opaque and additive surfaces between the mask's off and on, then
+    // the plain object with depth writes back.
+    EXPECT_EQ(DrawLog::events, "FDDTD");
+}
+
+TEST_F(SceneRendering, ALitObjectShowsItsColourTimesTheLight) {
+    write("objects/tri.lwo", bigTriangle(litSurface(200, 100, 40)));
+    const struct {
+        std::string light;
+        Rgb colour;
+    } cases[] = {
+        {"LightColor 255 255 255\nLgtIntensity 1\n", {200, 100, 40}},
+        {"LightColor 255 255 255\nLgtIntensity 0.5\n", {100, 50, 20}},
+        {"LightColor 0 255 0\nLgtIntensity 1\n", {0, 100, 0}},
+        {"LightColor 255 255 255\nLgtIntensity 0\n", {0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        auto scene = load(objectAt("tri.lwo", 0, 0, 5) + "AddLight\nLightMotion " +
+                          motionBlock({0, 0, 0, 0, 0, 0, 1, 1, 1}) + c.light + cameraLines() + "EnableLensFlare\n");
+        clear(0, 0, 1);
+        scene->render(0);
+        const Rgb got = centre();
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], c.colour[i], 3) << c.light << i;
+        EXPECT_EQ(at(1, 1), (Rgb{0, 0, 255})) << "the background is left as cleared";
+    }
+}
+
+TEST_F(SceneRendering, FogAndBackdrop) {
+    write("objects/tri.lwo", bigTriangle(litSurface(200, 200, 200)));
+    const std::string scene = objectAt("tri.lwo", 0, 0, 5) + "AmbientColor 255 255 255\nAmbIntensity 1\n" +
+                              cameraLines() + "EnableLensFlare\nFogMinDist 0\nFogMaxDist 10\n"
+                              "FogColor 0 0 100\nBackdropColor 0 200 0\n";
+    const struct {
+        std::string fog;
+        Rgb background, object;
+    } cases[] = {
+        {"FogType 0\nBackdropFog 1\n", {255, 0, 0}, {200, 200, 200}},
+        // Halfway between the fog's start and end: half the object, half the fog.
+        {"FogType 1\nBackdropFog 0\n", {0, 0, 100}, {100, 100, 150}},
+        {"FogType 1\nBackdropFog 1\n", {0, 200, 0}, {100, 200, 100}},
+    };
+    for (const auto& c : cases) {
+        auto s = load(scene + c.fog);
+        clear(1, 0, 0);
+        s->render(0);
+        const Rgb corner = at(1, 1), middle = centre();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(corner[i], c.background[i], 2) << c.fog << i;
+            EXPECT_NEAR(middle[i], c.object[i], 3) << c.fog << i;
+        }
+        EXPECT_EQ(bool(glIsEnabled(GL_FOG)), c.fog[8] == '1') << c.fog;
+    }
+}
+
+}  // namespace
