@@ -46,6 +46,10 @@ private:
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
         videoStarted_ = true;
         SDL_GL_ResetAttributes();
+        // Loaded once more than SDL itself asks for and never given back, so the driver stays
+        // until the tool exits: Mesa keeps allocations reachable only from its own statics,
+        // and unloading it (SDL does as it makes and destroys windows) leaves them unreferenced.
+        SDL_GL_LoadLibrary(nullptr);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
         window_ = SDL_CreateWindow("quorvel-inspect", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (window_) context_ = SDL_GL_CreateContext(window_);
