@@ -2,10 +2,14 @@
 
 #include "effects/beat_picture.h"
 #include "effects/fade_from_black.h"
+#include "effects/level_glow.h"
 #include "effects/logo_fade.h"
+#include "effects/periodic_glow.h"
 #include "effects/picture_flash.h"
 #include "effects/pulse_picture.h"
+#include "effects/scene_effect.h"
 #include "effects/white_flash.h"
+#include "effects/zoom_glow_fade.h"
 #include "platform/window.h"
 #include "texture/screen_quad.h"
 #include "texture/texture.h"
@@ -20,18 +24,10 @@
 
 namespace {
 
-struct SceneSection {
-    const char* name;
-    int duration;
-};
-
-// The 3D sections of the scene track with their lengths; until a section's effect exists
-// it holds its place as a pause.
-constexpr SceneSection sceneSections[] = {
-    {"morphing shapes", 61700}, {"zoom glow", 2000},  {"scene 4c", 15500},      {"twin scene", 15000},
-    {"blobs", 16000},           {"scene 10", 16000},  {"swirl", 24000},         {"periodic glow", 28000},
-    {"break", 3000},            {"scene 9", 5000},    {"level glow", 21000},    {"rewind montage", 27000},
-    {"relief floor", 14000},    {"end", 1000},
+// The 3D sections of the scene track, in order, for the timedemo's report.
+constexpr const char* sceneSectionNames[] = {
+    "morphing shapes", "zoom glow", "scene 4c",     "twin scene",     "blobs",        "scene 10",     "swirl",
+    "periodic glow",   "break",     "scene 9",      "level glow",     "rewind montage", "relief floor", "end",
 };
 
 // Shows "textures/Loading.jpg" in both buffers, so it stays on screen while the show loads;
@@ -49,6 +45,34 @@ void showLoadingPicture() {
     loading->release();
     loading.reset();
     swapBuffers();
+}
+
+// The 3D sections. Sections whose effects are still to come hold their places as pauses.
+// ZoomGlowFade comes first among the screen-copy users: it creates the shared texture.
+void buildSceneTrack(Sequence& track, std::unique_ptr<Effect>& tunnel) {
+    auto opening = std::make_unique<Pause>();
+    Effect* openingEffect = opening.get();
+    track.add(std::move(opening), 61700);
+    track.add(std::make_unique<ZoomGlowFade>(openingEffect, 61700, 2000), 2000);
+    track.add(std::make_unique<SceneEffect>("scenka4c.lws", nullptr, 1.0f), 15500);
+    track.add(std::make_unique<Pause>(), 15000);  // twin scene
+    track.add(std::make_unique<Pause>(), 16000);  // blobs
+    track.add(std::make_unique<SceneEffect>("scenka_10.lws", nullptr, 1.0f), 16000);
+    track.add(std::make_unique<Pause>(), 24000);  // swirl
+    // The tunnel belongs to no track: the glow and, later, the montage borrow it, and the
+    // production keeps it until the end of the show.
+    tunnel = std::make_unique<SceneEffect>("scenka_ba.lws", nullptr, 1.2f);
+    track.add(std::make_unique<PeriodicGlow>(tunnel.get(), 2000, 1500, 0.05f), 28000);
+    track.add(std::make_unique<Pause>(), 3000);
+    auto shards = std::make_unique<SceneEffect>("scenka_9.lws", nullptr, 2.5f);
+    Effect* shardsEffect = shards.get();
+    track.add(std::move(shards), 5000);
+    // Continues the shards from where their own slot ended.
+    track.add(std::make_unique<LevelGlow>(shardsEffect, 5000), 21000);
+    track.add(std::make_unique<Pause>(), 27000);  // rewind montage
+    track.add(std::make_unique<Pause>(), 14000);  // relief floor
+    // The last child stays active past its length: the scene track draws nothing to the end.
+    track.add(std::make_unique<Pause>(), 1000);
 }
 
 // Flashes, picture clips in the screen's quarters, beat pictures and the logo, over everything.
@@ -103,8 +127,8 @@ void buildPictureTrack(Sequence& track) {
 }  // namespace
 
 const char* Production::sceneSectionName(int index) {
-    if (index < 0 || index >= static_cast<int>(std::size(sceneSections))) return "";
-    return sceneSections[index].name;
+    if (index < 0 || index >= static_cast<int>(std::size(sceneSectionNames))) return "";
+    return sceneSectionNames[index];
 }
 
 Production::Production() {
@@ -115,7 +139,7 @@ Production::Production() {
     auto pictures = std::make_unique<Sequence>();
     auto group = std::make_unique<ParallelGroup>();
 
-    for (const SceneSection& s : sceneSections) scenes->add(std::make_unique<Pause>(), s.duration);
+    buildSceneTrack(*scenes, tunnel_);
     buildFlashTrack(*flashes);
     buildPictureTrack(*pictures);
 

@@ -4,6 +4,8 @@
 
 #include "timeline/show.h"
 
+#include <memory>
+
 class Sequence;
 
 class Production : public Show {
@@ -15,5 +17,7 @@ public:
     static const char* sceneSectionName(int index);
 
 private:
+    // Borrowed by the scene track's glow, owned here and freed with the production.
+    std::unique_ptr<Effect> tunnel_;
     Sequence* sceneTrack_ = nullptr;  // owned by the group below
 };

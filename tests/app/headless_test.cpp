@@ -369,8 +369,8 @@ struct Area {
 constexpr Area wholeScreen = {0, 0, 1, 1};
 
 // The real show, played once on the archive the build wrote, photographed at the times the
-// tests below look at. The scene track holds only pauses so far, so whatever is not an
-// overlay is black.
+// tests below look at. Where the scene track holds a pause, whatever is not an overlay is
+// black; where it plays a scene, the overlays are checked over the scene.
 class ShowPictures : public ::testing::Test {
 protected:
     static constexpr int width = 640, height = 480;
@@ -421,6 +421,43 @@ protected:
         expectBlackOutside(s, time, sx0, sy0, sx1, sy1);
     }
 
+    // `picture` at opacity `alpha` over a scene: each cell holds at least the picture's part
+    // and at most that plus what the scene can still add through the rest of the opacity.
+    static void expectPictureOverScene(int time, const Picture& picture, double alpha) {
+        const Picture s = shot(time);
+        ASSERT_FALSE(s.rgb.empty() || picture.rgb.empty()) << time;
+        constexpr int columns = 8, rows = 6;
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c)
+                for (int ch = 0; ch < 3; ++ch) {
+                    const double seen = s.mean(width * c / columns, height * r / rows, width * (c + 1) / columns,
+                                               height * (r + 1) / rows, ch);
+                    const double meant = alpha * picture.mean(picture.width * c / columns, picture.height * r / rows,
+                                                              picture.width * (c + 1) / columns,
+                                                              picture.height * (r + 1) / rows, ch);
+                    EXPECT_GE(seen, meant - 5.0) << "at " << time << " ms, cell " << c << "," << r;
+                    EXPECT_LE(seen, meant + (1.0 - alpha) * 255.0 + 5.0) << "at " << time << " ms, cell " << c << "," << r;
+                }
+    }
+
+    // A scene fills the frame: most of the picture is lit, and not in one flat colour.
+    static void expectScene(int time) {
+        const Picture s = shot(time);
+        ASSERT_FALSE(s.rgb.empty()) << time;
+        std::size_t lit = 0;
+        double sum = 0, sumSquares = 0;
+        const std::size_t pixels = static_cast<std::size_t>(s.width) * s.height;
+        for (std::size_t i = 0; i < pixels; ++i) {
+            const double luma = (s.rgb[i * 3] + s.rgb[i * 3 + 1] + s.rgb[i * 3 + 2]) / 3.0;
+            if (luma > 12) ++lit;
+            sum += luma;
+            sumSquares += luma * luma;
+        }
+        const double mean = sum / pixels, spread = std::sqrt(std::max(0.0, sumSquares / pixels - mean * mean));
+        EXPECT_GT(lit, pixels / 2) << "at " << time << " ms, a scene leaves most of the frame dark";
+        EXPECT_GT(spread, 8.0) << "at " << time << " ms, the frame is one flat colour";
+    }
+
     static void expectBlack(int time) {
         const Picture s = shot(time);
         expectBlackOutside(s, time, 0, 0, 0, 0);
@@ -461,17 +498,22 @@ struct Moment {
     int time;
     double alpha;
 };
-// babe.jpg pulses from 67200 ms with alpha sin(6.28 / 7000 × t) × 1.1, clamped to 0..1.
+// babe.jpg pulses from 67200 ms with alpha sin(6.28 / 7000 × t) × 1.1, clamped to 0..1, over
+// the hall scene.
 const Moment babePulse[] = {{67200 + 875, 0.7777}, {67200 + 1750, 1.0}, {67200 + 3500, 0.0}, {67200 + 5250, 0.0}};
 // ZDQ_for_bloby_512.jpg from 96200 ms: sin(6.28 / 4000 × t) − 0.2.
 const Moment blobyPulse[] = {{96200, 0.0}, {96200 + 500, 0.5067}, {96200 + 1000, 0.8}, {96200 + 2000, 0.0}};
 // The logo from 247000 ms: in over 1000 ms, held until 3000, out over the next 3000.
 const Moment logo[] = {{247250, 0.25}, {247500, 0.5}, {249000, 1.0}, {250000, 1.0}, {251500, 0.5}, {253000, 0.0}};
-// Times when no overlay is drawn: the black fade, between the flashes, the break.
-const int blackTimes[] = {0, 500, 5000, 30000, 60000, 120000, 180000, 246900};
+// Times when no overlay and no scene is drawn: the black fade, between the flashes, the break.
+const int blackTimes[] = {0, 500, 5000, 30000, 60000, 180000, 246900};
+// Times inside the LightWave sections with no overlay over them: the hall, scene ten, the
+// tunnel under its periodic glow (plain and glowing), the shards and their level glow.
+const int sceneTimes[] = {64000, 71000, 78900, 110500, 118000, 124500, 150500, 152500, 164000, 181500, 185000, 190000};
 
 const std::vector<int> ShowPictures::shotTimes = [] {
     std::vector<int> times(std::begin(blackTimes), std::end(blackTimes));
+    times.insert(times.end(), std::begin(sceneTimes), std::end(sceneTimes));
     for (const Flash& f : flashes)
         for (int t : {f.start - 100, f.start + 250, f.start + 500, f.start + 1100}) times.push_back(t);
     for (const auto* moments : {&babePulse, &blobyPulse})
@@ -493,7 +535,7 @@ TEST_F(ShowPictures, EachPictureFlashLightsItsQuarterAndNothingElse) {
 
 TEST_F(ShowPictures, ThePulsePicturesCoverTheScreenAtTheirSineWavesOpacity) {
     const Picture babe = pictureInTheArchive("babe.jpg");
-    for (const Moment& m : babePulse) expectPicture(m.time, babe, wholeScreen, m.alpha);
+    for (const Moment& m : babePulse) expectPictureOverScene(m.time, babe, m.alpha);
     const Picture bloby = pictureInTheArchive("ZDQ_for_bloby_512.jpg");
     for (const Moment& m : blobyPulse) expectPicture(m.time, bloby, wholeScreen, m.alpha);
 }
@@ -505,6 +547,10 @@ TEST_F(ShowPictures, TheLogoFadesInHoldsAndHasFadedOutWhenTheShowEnds) {
 
 TEST_F(ShowPictures, NothingIsDrawnWhereNoOverlayIsActive) {
     for (int t : blackTimes) expectBlack(t);
+}
+
+TEST_F(ShowPictures, TheLightWaveSectionsFillTheFrame) {
+    for (int t : sceneTimes) expectScene(t);
 }
 
 #endif  // QUORVEL_SHOW_ARCHIVE
