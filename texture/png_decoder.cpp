@@ -5,7 +5,9 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstdlib>
 
 namespace {
 
@@ -22,6 +24,17 @@ void readFromSource(png_structp png, png_bytep data, png_size_t length) {
     if (length > 0x7fffffff || source->read(static_cast<int>(length), data) != static_cast<int>(length))
         png_error(png, "read past the end of the file");
 }
+
+// libpng trusts a chunk's stated length and may allocate it before reading a byte of it, so
+// a 100-byte file can ask for gigabytes. No buffer libpng needs is larger than the file
+// plus its rows and the inflater's window; bigger requests fail, which libpng reports as
+// an error like any other.
+png_voidp boundedMalloc(png_structp png, png_alloc_size_t size) {
+    const auto* most = static_cast<const std::size_t*>(png_get_mem_ptr(png));
+    if (size > *most) return nullptr;
+    return std::malloc(size);
+}
+void boundedFree(png_structp, png_voidp p) { std::free(p); }
 
 // libpng reports errors by longjmp back to decode(); nothing is printed.
 [[noreturn]] void onError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
@@ -68,7 +81,10 @@ bool decode(PngRead& r) {
 
 std::unique_ptr<Image> decodePng(PictureSource& source) {
     PngRead r;
-    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
+    // Rows are at most 16384 pixels of 8 bytes, twice, and the inflater's state is small.
+    std::size_t mostPerAllocation = static_cast<std::size_t>(std::max(source.size(), 0)) + (std::size_t{1} << 20);
+    r.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning,
+                                     &mostPerAllocation, boundedMalloc, boundedFree);
     if (!r.png) return nullptr;
     r.info = png_create_info_struct(r.png);
     auto image = std::make_unique<Image>();
