@@ -369,15 +369,17 @@ LwScene shardsScene() {
     s.ambientColor = rgb8(kViolet);
     s.ambientIntensity = 0.2;
     s.lights.push_back(distant("Key", -20, 40, kCream, 0.8));
-    LwSceneLight core = point("Core", stillMotion(0, 3, 0), kAmber, 1.2, 20.0);
+    // Just above the hub, so the hub does not hide its flare.
+    LwSceneLight core = point("Core", stillMotion(0, 6, 0), kAmber, 1.2, 20.0);
     core.lensFlare = true;
     core.flareIntensity = envelope({{0.6f, 0, {}}, {1.0f, 390, {}}, {0.6f, 780, {}}});
     s.lights.push_back(core);
     s.lights.push_back(spot("Beam", stillMotion(14, 18, -10), 1, kTeal, 1.0, 40.0,
                             envelope({{12.0f, 0, {}}, {30.0f, 390, {-0.5, 0, 0, false}}, {12.0f, 780, {}}})));
-    s.camera.motion = orbit({0, 0, 0}, 30, 8, 13, 250, 120, 780, 60);
+    // Low and close: the shards stand against the dark sky, the lit floor below them.
+    s.camera.motion = orbit({0, 0, 0}, 20, 3, 6, 250, 120, 780, 60);
     s.camera.target = 1;
-    s.camera.zoom = envelope({{2.8f, 0, {}}, {3.6f, 780, {}}});
+    s.camera.zoom = envelope({{2.6f, 0, {}}, {3.2f, 780, {}}});
     s.backdropColor = rgb8(kInk);
     s.fog = {1, 45.0, 120.0, rgb8(kInk), false};
     return s;
