@@ -74,9 +74,7 @@ Texture* noTexture(const TextureDesc&) { return nullptr; }
 
 void BM_SceneRender(benchmark::State& state, const char* file, float unitScale) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    // One context for the whole run: unloading the driver between benchmarks strands what
-    // Mesa keeps in its statics.
-    static TestGlContext gl(640, 480);
+    TestGlContext gl(640, 480);
     if (!gl.ok()) {
         state.SkipWithError("no GL context");
         return;

@@ -13,6 +13,7 @@
 #include "platform/screen_size.h"
 #include "texture/screen_quad.h"
 #include "texture/texture.h"
+#include "tests/support/fixed_level_audio.h"
 #include "tests/support/gl_context.h"
 
 #include <gtest/gtest.h>
@@ -94,18 +95,6 @@ TEST(PeriodicGlowArithmetic, PlainThenATriangleOfStretchEachPeriod) {
     EXPECT_EQ(PeriodicGlow::copyCorners(0.3f, 0), (ScreenRect{0, 0, 1.3f, 1}));
     EXPECT_EQ(PeriodicGlow::copyCorners(0.3f, 1), (ScreenRect{-0.3f, 0, 1, 1}));
 }
-
-// An audio player whose level the test sets.
-class FixedLevelAudio : public Audio {
-public:
-    std::uint32_t level = 0;
-    bool init(int) override { return true; }
-    bool start() override { return true; }
-    AudioStream createStreamFromMemory(const std::uint8_t*, std::size_t) override { return 1; }
-    bool play(AudioStream, bool) override { return true; }
-    std::uint32_t channelLevel(AudioStream stream) override { return stream == 7 ? level : 0; }
-    void free() override {}
-};
 
 using Rgb = std::array<int, 3>;
 

@@ -12,6 +12,7 @@
 #include "platform/audio.h"
 #include "platform/gl_caps.h"
 #include "platform/render_state.h"
+#include "tests/support/fixed_level_audio.h"
 #include "tests/support/gl_context.h"
 #include "tests/texture/picture_fixtures.h"
 
@@ -22,18 +23,6 @@
 using fixtures::Bytes;
 
 namespace {
-
-// An audio player whose level the test sets.
-class FixedLevelAudio : public Audio {
-public:
-    std::uint32_t level = 0;
-    bool init(int) override { return true; }
-    bool start() override { return true; }
-    AudioStream createStreamFromMemory(const std::uint8_t*, std::size_t) override { return 1; }
-    bool play(AudioStream, bool) override { return true; }
-    std::uint32_t channelLevel(AudioStream stream) override { return stream == 7 ? level : 0; }
-    void free() override {}
-};
 
 using Rgb = std::array<int, 3>;
 

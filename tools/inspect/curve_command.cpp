@@ -2,7 +2,7 @@
 // it: end behaviour, keys, and the value (or the nine values) at each frame asked for.
 
 #include "tools/inspect/inspect_command.h"
-#include "tools/inspect/report_numbers.h"
+#include "tools/inspect/report_values.h"
 
 #include "anim/curve_reader.h"
 #include "platform/archive.h"
@@ -11,9 +11,6 @@
 #include <cctype>
 
 namespace {
-
-const char* const channelNames[motionChannelCount] = {"x", "y", "z", "heading", "pitch", "bank",
-                                                      "scaleX", "scaleY", "scaleZ"};
 
 bool isMotionFile(std::string name) {
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -28,20 +25,9 @@ void addTail(InspectReport& item, const Key& k) {
     item["bias"] = k.bias;
 }
 
-InspectReport motionValues(const float* values) {
-    InspectReport v = InspectReport::object();
-    for (int c = 0; c < motionChannelCount; ++c) v[channelNames[c]] = reportFloat(values[c]);
-    return v;
-}
-
 bool inspectCurve(const InspectRequest& request, InspectReport& report) {
     report["file"] = request.name;
-    int handle = -1;
-    if (archive->open(request.name.c_str(), &handle) != 0) {
-        report["error"] = "the archive has no such file";
-        return false;
-    }
-    archive->close(handle);
+    if (!archiveHasFile(request.name, report)) return false;
 
     InspectReport keys = InspectReport::array();
     InspectReport at = InspectReport::array();
@@ -54,13 +40,13 @@ bool inspectCurve(const InspectRequest& request, InspectReport& report) {
             const MotionKey& k = m.keys[static_cast<std::size_t>(i)];
             InspectReport item;
             item["frame"] = k.frame;
-            item["values"] = motionValues(k.values);
+            item["values"] = reportMotionValues(k.values);
             addTail(item, k);
             keys.push_back(std::move(item));
         }
         for (double frame : request.frames) {
             m.evaluate(frame);
-            at.push_back({{"frame", frame}, {"values", motionValues(m.values)}});
+            at.push_back({{"frame", frame}, {"values", reportMotionValues(m.values)}});
         }
     } else {
         std::unique_ptr<Envelope> e = readEnvelopeFile(request.name.c_str());

@@ -1,5 +1,7 @@
 #include "tools/inspect/inspect_command.h"
 
+#include "platform/archive.h"
+
 namespace {
 
 // Function-local so registrations from other files' static objects find it constructed.
@@ -58,4 +60,14 @@ std::string reportAsText(const InspectReport& report) {
 
 std::string reportAsJson(const InspectReport& report) {
     return report.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+bool archiveHasFile(const std::string& name, InspectReport& report) {
+    int handle = -1;
+    if (archive->open(name.c_str(), &handle) != 0) {
+        report["error"] = "the archive has no such file";
+        return false;
+    }
+    archive->close(handle);
+    return true;
 }

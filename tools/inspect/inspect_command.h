@@ -32,6 +32,10 @@ struct InspectCommandRegistration {
     explicit InspectCommandRegistration(const InspectCommand& command);
 };
 
+// Whether the program's archive holds a file of that name. When it does not, the report
+// says so under "error", as every command that reads one file reports it.
+bool archiveHasFile(const std::string& name, InspectReport& report);
+
 // The readable form of a report: "key: value" lines, nested objects and arrays indented.
 std::string reportAsText(const InspectReport& report);
 // The report as one indented JSON object. Names come from archives and object files as raw

@@ -2,7 +2,7 @@
 // geometry, flags and pictures, particles, and the bounding box.
 
 #include "tools/inspect/inspect_command.h"
-#include "tools/inspect/report_numbers.h"
+#include "tools/inspect/report_values.h"
 
 #include "lwo/mesh.h"
 #include "lwo/surface_reader.h"
@@ -18,10 +18,6 @@ Texture* noTexture(const TextureDesc&) { return nullptr; }
 
 const char* const channelNames[textureChannelCount] = {"color", "specular", "luminosity", "diffuse",
                                                        "bump", "reflectionImage", "reflection", "transparency"};
-
-InspectReport vec3(const Vec3& v) {
-    return InspectReport::array({reportFloat(v.x), reportFloat(v.y), reportFloat(v.z)});
-}
 
 // Why a file would load as an empty object, or "" when it starts like an LWOB.
 std::string headerProblem(const std::string& name) {
@@ -66,7 +62,7 @@ bool inspectObject(const InspectRequest& request, InspectReport& report) {
     }
     report["surfaceCount"] = mesh.surfaceCount;
     report["surfaces"] = std::move(surfaces);
-    report["bounds"] = {{"minimum", vec3(mesh.bounds.minimum)}, {"maximum", vec3(mesh.bounds.maximum)}};
+    report["bounds"] = {{"minimum", reportVec3(mesh.bounds.minimum)}, {"maximum", reportVec3(mesh.bounds.maximum)}};
     return true;
 }
 

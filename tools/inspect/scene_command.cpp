@@ -3,11 +3,12 @@
 // asked for, every item's motion values and where the hierarchy puts it in the world.
 
 #include "tools/inspect/inspect_command.h"
-#include "tools/inspect/report_numbers.h"
+#include "tools/inspect/report_values.h"
 
 #include "lwo/mesh.h"
 #include "lwo/surface_reader.h"
 #include "platform/archive.h"
+#include "platform/hidden_gl_context.h"
 #include "scene/mesh_registry.h"
 #include "scene/scene.h"
 #include "texture/texture_cache.h"
@@ -16,63 +17,9 @@
 
 namespace {
 
-const char* const channelNames[motionChannelCount] = {"x", "y", "z", "heading", "pitch", "bank",
-                                                      "scaleX", "scaleY", "scaleZ"};
-
 // Surfaces only name their pictures here; the scene itself still asks the texture cache for
 // the flare pictures, which builds GL textures.
 Texture* noTexture(const TextureDesc&) { return nullptr; }
-
-// A hidden window and its context, made current, for the flare textures the scene builds
-// while loading. The display's driver first, then SDL's offscreen one on Mesa.
-class HiddenGlContext {
-public:
-    HiddenGlContext() {
-        if (open()) return;
-        close();
-        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
-        open();
-        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-    }
-    // Whatever holds GL objects must have released them before this runs.
-    ~HiddenGlContext() { close(); }
-    HiddenGlContext(const HiddenGlContext&) = delete;
-    HiddenGlContext& operator=(const HiddenGlContext&) = delete;
-
-    bool ok() const { return context_ != nullptr; }
-
-private:
-    bool open() {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-        videoStarted_ = true;
-        SDL_GL_ResetAttributes();
-        // Loaded once more than SDL itself asks for and never given back, so the driver stays
-        // until the tool exits: Mesa keeps allocations reachable only from its own statics,
-        // and unloading it (SDL does as it makes and destroys windows) leaves them unreferenced.
-        SDL_GL_LoadLibrary(nullptr);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-        window_ = SDL_CreateWindow("quorvel-inspect", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (window_) context_ = SDL_GL_CreateContext(window_);
-        if (context_) SDL_GL_MakeCurrent(window_, context_);
-        return context_ != nullptr;
-    }
-    void close() {
-        if (context_) SDL_GL_DeleteContext(context_);
-        if (window_) SDL_DestroyWindow(window_);
-        if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        context_ = nullptr;
-        window_ = nullptr;
-        videoStarted_ = false;
-    }
-
-    SDL_Window* window_ = nullptr;
-    SDL_GLContext context_ = nullptr;
-    bool videoStarted_ = false;
-};
-
-InspectReport vec3(const Vec3& v) {
-    return InspectReport::array({reportFloat(v.x), reportFloat(v.y), reportFloat(v.z)});
-}
 
 InspectReport rgb(const float* color) {
     return InspectReport::array({reportFloat(color[0]), reportFloat(color[1]), reportFloat(color[2])});
@@ -83,12 +30,6 @@ InspectReport matrix(const Mat4& m) {
     InspectReport numbers = InspectReport::array();
     for (float f : m.m) numbers.push_back(reportFloat(f));
     return numbers;
-}
-
-InspectReport motionValues(const float* values) {
-    InspectReport v = InspectReport::object();
-    for (int c = 0; c < motionChannelCount; ++c) v[channelNames[c]] = reportFloat(values[c]);
-    return v;
 }
 
 const char* lightTypeName(int type) {
@@ -113,7 +54,7 @@ void reportStructure(const Scene& scene, InspectReport& report) {
         item["mesh"] = o.meshPath ? InspectReport(*o.meshPath) : InspectReport("(null object)");
         if (o.mesh) item["surfaceCount"] = o.mesh->surfaceCount;
         item["parent"] = o.parentIndex;
-        item["pivot"] = vec3(o.pivot);
+        item["pivot"] = reportVec3(o.pivot);
         item["morphTarget"] = o.morphTarget;
         item["morphInvolved"] = o.morphInvolved != 0;
         item["blended"] = i < scene.blended.size() && scene.blended[i] != 0;
@@ -167,8 +108,8 @@ InspectReport reportFrame(Scene& scene, double frame) {
         // the pivot), as an author reads positions in LightWave.
         Vec3 position;
         mat4TransformPoint(world, o->pivot, position);
-        objects.push_back({{"values", motionValues(o->values)}, {"world", matrix(world)},
-                           {"worldPosition", vec3(position)}});
+        objects.push_back({{"values", reportMotionValues(o->values)}, {"world", matrix(world)},
+                           {"worldPosition", reportVec3(position)}});
     }
     at["objects"] = std::move(objects);
 
@@ -178,8 +119,8 @@ InspectReport reportFrame(Scene& scene, double frame) {
         l->worldMatrix(world);
         Vec3 position;
         l->worldPosition(position);
-        lights.push_back({{"values", motionValues(l->values)}, {"world", matrix(world)},
-                          {"worldPosition", vec3(position)}});
+        lights.push_back({{"values", reportMotionValues(l->values)}, {"world", matrix(world)},
+                          {"worldPosition", reportVec3(position)}});
     }
     at["lights"] = std::move(lights);
 
@@ -192,8 +133,8 @@ InspectReport reportFrame(Scene& scene, double frame) {
         c->upVector(up);
         Mat4 view;
         c->viewMatrix(view);
-        at["camera"] = {{"values", motionValues(values)}, {"worldPosition", vec3(position)},
-                        {"viewDirection", vec3(direction)}, {"upVector", vec3(up)}, {"viewMatrix", matrix(view)}};
+        at["camera"] = {{"values", reportMotionValues(values)}, {"worldPosition", reportVec3(position)},
+                        {"viewDirection", reportVec3(direction)}, {"upVector", reportVec3(up)}, {"viewMatrix", matrix(view)}};
     }
 
     scene.fogMinDist.evaluate(frame);
@@ -205,12 +146,7 @@ InspectReport reportFrame(Scene& scene, double frame) {
 
 bool inspectScene(const InspectRequest& request, InspectReport& report) {
     report["file"] = request.name;
-    int handle = -1;
-    if (archive->open(request.name.c_str(), &handle) != 0) {
-        report["error"] = "the archive has no such file";
-        return false;
-    }
-    archive->close(handle);
+    if (!archiveHasFile(request.name, report)) return false;
 
     HiddenGlContext gl;
     if (!gl.ok()) {
