@@ -22,17 +22,6 @@ namespace {
 
 constexpr float colorScale = 0.003921569f;  // 1/255
 
-// A block may promise far more keys than it holds; the curve reader reserves what the whole
-// file could hold, once per block. Items keep only the slots of the keys read, so a file of
-// many such blocks cannot keep memory many times its own size.
-template <typename Curve>
-void fitKeySlots(Curve& curve) {
-    if (curve.num_allocated_frames <= curve.numkeys) return;
-    curve.keys.resize(static_cast<std::size_t>(curve.numkeys));
-    curve.keys.shrink_to_fit();
-    curve.num_allocated_frames = curve.numkeys;
-}
-
 class SceneReader {
 public:
     SceneReader(Scene& scene, int handle) : scene_(scene), handle_(handle) {}
@@ -147,17 +136,11 @@ private:
     // A number or "(envelope)" and its block; read even when nothing takes it.
     void readValue(Envelope* into) {
         std::unique_ptr<Envelope> value = readEnvelopeProperty(handle_);
-        fitKeySlots(*value);
         if (into) into->copyFrom(*value);
     }
     void readMotionInto(Motion* into) {
-        if (into) {
-            readMotionBlock(handle_, *into);
-            fitKeySlots(*into);
-            return;
-        }
         Motion unused;
-        readMotionBlock(handle_, unused);
+        readMotionBlock(handle_, into ? *into : unused);
     }
     // Cone-angle blocks go through the one envelope the reader keeps, which also writes
     // each of them to the debug log.
@@ -166,7 +149,6 @@ private:
         SceneLight* light = lastLight();
         if (std::strcmp(word_, "(envelope)") == 0) {
             readEnvelopeBlockInto(handle_, coneScratch_);
-            fitKeySlots(coneScratch_);
             if (light) light->coneAngle.copyFrom(coneScratch_);
             return;
         }
