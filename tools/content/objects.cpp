@@ -444,20 +444,23 @@ LwObject waveSheet(bool tall) {
         float r = std::sqrt(x * x + z * z);
         return tall ? 2.2f * std::cos(r * 0.9f) * std::exp(-r * 0.12f) : 0.4f * std::sin(x * 0.8f) * std::cos(z * 0.6f);
     };
-    addSheet(o, 24, 24, false, false, 1,
+    // Wide enough that its side and far edges stay out of the camera's view.
+    constexpr int cells = 32;
+    constexpr float half = 20, cell = 2 * half / cells;
+    addSheet(o, cells, cells, false, false, 1,
              [&](float u, float v) {
-                 float x = -12 + 24 * u, z = -12 + 24 * v;
+                 float x = -half + 2 * half * u, z = -half + 2 * half * v;
                  return Float3{x, height(x, z) - 2, z};
              },
              [](float, float) { return Float3{0, 1, 0}; });
     // A skirt along the near edge on its own surface.
     std::vector<std::uint16_t> skirt;
-    for (int i = 0; i <= 24; ++i) {
-        float x = -12 + i;
-        skirt.push_back(o.addPoint({x, height(x, -12) - 2, -12}));
-        skirt.push_back(o.addPoint({x, -4, -12}));
+    for (int i = 0; i <= cells; ++i) {
+        float x = -half + cell * static_cast<float>(i);
+        skirt.push_back(o.addPoint({x, height(x, -half) - 2, -half}));
+        skirt.push_back(o.addPoint({x, -4, -half}));
     }
-    for (int i = 0; i < 24; ++i) {
+    for (int i = 0; i < cells; ++i) {
         std::vector<std::uint16_t> q{skirt[2 * i], skirt[2 * i + 2], skirt[2 * i + 3], skirt[2 * i + 1]};
         addFace(o, q, 2, {0, 0, -1});
     }
