@@ -23,7 +23,8 @@ void LevelGlow::render(int time) {
         return;
     }
     captureScreenCopy(*wrapped_, time + timeOffset_);
-    glColor4f(1.0f, 1.0f, 1.0f, 0.25f);
     const float stretch = stretchFor(musicLevel());
-    for (int i = 0; i < copies; ++i) drawScreenCopy(copyCorners(stretch, i));
+    ScreenRect corners[copies];
+    for (int i = 0; i < copies; ++i) corners[i] = copyCorners(stretch, i);
+    drawScreenCopies(corners, copies, 0.25f);
 }

@@ -33,6 +33,7 @@ void PeriodicGlow::render(int time) {
         return;
     }
     captureScreenCopy(*wrapped_, time);
-    glColor4f(1.0f, 1.0f, 1.0f, 0.5f);
-    for (int i = 0; i < copies; ++i) drawScreenCopy(copyCorners(phase.stretch, i));
+    ScreenRect corners[copies];
+    for (int i = 0; i < copies; ++i) corners[i] = copyCorners(phase.stretch, i);
+    drawScreenCopies(corners, copies, 0.5f);
 }

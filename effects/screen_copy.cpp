@@ -1,5 +1,6 @@
 #include "effects/screen_copy.h"
 
+#include "platform/render_state.h"
 #include "platform/screen_size.h"
 #include "texture/screen_quad.h"
 #include "texture/texture.h"
@@ -14,7 +15,12 @@ Texture* screenCopyTexture = nullptr;
 
 std::unique_ptr<Texture> createScreenCopyTexture() {
     const std::vector<std::uint8_t> zeros(std::size_t(screenCopyEdge) * screenCopyEdge * 4, 0);
-    return std::make_unique<Texture>(screenCopyEdge, screenCopyEdge, zeros.data(), Texture::Rgba);
+    auto texture = std::make_unique<Texture>(screenCopyEdge, screenCopyEdge, zeros.data(), Texture::Rgba);
+    // The copies are only ever stretched over the screen. One filter for both directions
+    // spares the driver choosing per pixel at the 1:1 rows of a 480-line screen, and edge
+    // clamping keeps the frame's left and right columns from bleeding into each other.
+    texture->setSampling(GL_LINEAR, GL_CLAMP_TO_EDGE);
+    return texture;
 }
 
 int screenCopyHeight(int height) { return height == 480 ? 480 : screenCopyEdge; }
@@ -34,4 +40,41 @@ void drawScreenCopy(const ScreenRect& r) {
     // The texture's row 0 is the frame's bottom line: t runs from the top down to 0.
     drawScreenQuad(screenCopyTexture, r.x0, r.y0, r.x1, r.y1, 0.0f, screenCopyTop(screenHeight), 1.0f, 0.0f, 1,
                    GL_SRC_ALPHA, GL_ONE, 0);
+}
+
+namespace {
+
+bool coversScreen(const ScreenRect& r) { return r.x0 <= 0.0f && r.y0 <= 0.0f && r.x1 >= 1.0f && r.y1 >= 1.0f; }
+
+bool screenHasAlpha() {
+    GLint bits = 0;
+    glGetIntegerv(GL_ALPHA_BITS, &bits);
+    return bits > 0;
+}
+
+}  // namespace
+
+void drawScreenCopies(const ScreenRect* corners, int count, float alpha) {
+    TexCoordRect layers[RenderState::unitCount];
+    bool single = count >= 1 && count <= RenderState::unitCount && static_cast<float>(count) * alpha <= 1.0f &&
+                  !screenHasAlpha();
+    // Each copy's coordinates at the screen's own corners, where the one quad lies.
+    const float top = screenCopyTop(screenHeight);
+    for (int i = 0; single && i < count; ++i) {
+        const ScreenRect& r = corners[i];
+        single = coversScreen(r) && r.x1 > r.x0 && r.y1 > r.y0;
+        if (!single) break;
+        const float w = r.x1 - r.x0;
+        const float h = r.y1 - r.y0;
+        layers[i] = {-r.x0 / w, top * r.y1 / h, (1.0f - r.x0) / w, top * (r.y1 - 1.0f) / h};
+    }
+    if (single) {
+        glColor4f(1.0f, 1.0f, 1.0f, static_cast<float>(count) * alpha);
+        if (drawScreenQuadMean(screenCopyTexture, 0.0f, 0.0f, 1.0f, 1.0f, layers, count, GL_SRC_ALPHA, GL_ONE)) {
+            glColor4f(1.0f, 1.0f, 1.0f, alpha);
+            return;
+        }
+    }
+    glColor4f(1.0f, 1.0f, 1.0f, alpha);
+    for (int i = 0; i < count; ++i) drawScreenCopy(corners[i]);
 }

@@ -38,3 +38,10 @@ void captureScreenCopy(Effect& wrapped, int time);
 // Adds one upright copy of the capture over `corners` in the current colour, weighted by
 // its alpha (GL_SRC_ALPHA, GL_ONE).
 void drawScreenCopy(const ScreenRect& corners);
+
+// Adds `count` copies, each over its corners and weighted by `alpha`, leaving the current
+// colour white with that alpha. Where every copy covers the whole screen and the sum cannot
+// saturate, the copies are averaged in one multitextured pass and added once with weight
+// count × alpha (the screen has no alpha channel, so each copy's own alpha is 1 either way);
+// otherwise one pass per copy.
+void drawScreenCopies(const ScreenRect* corners, int count, float alpha);

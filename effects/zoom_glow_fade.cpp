@@ -34,6 +34,7 @@ ScreenRect ZoomGlowFade::copyCorners(int time, int length, int copy) {
 
 void ZoomGlowFade::render(int time) {
     captureScreenCopy(*wrapped_, time + timeOffset_);
-    glColor4f(1.0f, 1.0f, 1.0f, alphaAt(time, length_));
-    for (int i = 0; i < copies; ++i) drawScreenCopy(copyCorners(time, length_, i));
+    ScreenRect corners[copies];
+    for (int i = 0; i < copies; ++i) corners[i] = copyCorners(time, length_, i);
+    drawScreenCopies(corners, copies, alphaAt(time, length_));
 }

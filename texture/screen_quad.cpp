@@ -1,6 +1,7 @@
 #include "texture/screen_quad.h"
 
 #include "platform/gl_caps.h"
+#include "platform/gl_dispatch.h"
 #include "platform/render_state.h"
 #include "texture/texture.h"
 
@@ -11,49 +12,73 @@ namespace {
 // The quad's arrays live for the whole run: the render state and GL keep pointing at them
 // after the call, and they are rewritten in place, so drawing allocates nothing.
 float quadVertices[4 * 3];
-float quadTexCoords[4 * 2];
+float quadTexCoords[RenderState::unitCount][4 * 2];
 
 constexpr GLenum kVertexArrayRangeNv = 0x851D;  // GL_VERTEX_ARRAY_RANGE_NV
 
-}  // namespace
+// GL_EXT_texture_env_combine.
+constexpr GLenum kCombine = 0x8570;
+constexpr GLenum kCombineRgb = 0x8571;
+constexpr GLenum kCombineAlpha = 0x8572;
+constexpr GLenum kInterpolate = 0x8575;
+constexpr GLenum kConstant = 0x8576;
+constexpr GLenum kPrimaryColor = 0x8577;
+constexpr GLenum kPrevious = 0x8578;
+constexpr GLenum kSource0Rgb = 0x8580;
+constexpr GLenum kSource1Rgb = 0x8581;
+constexpr GLenum kSource2Rgb = 0x8582;
+constexpr GLenum kSource0Alpha = 0x8588;
+constexpr GLenum kOperand0Rgb = 0x8590;
+constexpr GLenum kOperand1Rgb = 0x8591;
+constexpr GLenum kOperand2Rgb = 0x8592;
+constexpr GLenum kOperand0Alpha = 0x8598;
 
-void drawScreenQuad(Texture* texture, float x0, float y0, float x1, float y1, float s0, float t0, float s1, float t1,
-                    int blend, GLenum srcFactor, GLenum dstFactor, int forceWhite) {
+void placeCorners(float x0, float y0, float x1, float y1) {
     // The frustum below spans x' in [−0.266, 0.266] and y' in [−0.2, 0.2] at depth 0.2.
-    const float corners[4][4] = {{x0, y0, s0, t0}, {x0, y1, s0, t1}, {x1, y1, s1, t1}, {x1, y0, s1, t0}};
+    const float corners[4][2] = {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
     for (int i = 0; i < 4; ++i) {
         quadVertices[i * 3] = (2.0f * corners[i][0] - 1.0f) * 0.266f;
         quadVertices[i * 3 + 1] = 0.2f - 0.4f * corners[i][1];
         quadVertices[i * 3 + 2] = -0.2f;
-        quadTexCoords[i * 2] = corners[i][2];
-        quadTexCoords[i * 2 + 1] = corners[i][3];
     }
     glVertexPointer(3, GL_FLOAT, 0, quadVertices);
+}
 
-    RenderState& rs = *renderState;
-    const int units = std::min(glCaps.maxTextureUnits, static_cast<int>(RenderState::unitCount));
-    for (int u = 1; u < units; ++u) {
-        TextureUnitState& unit = rs.units[u];
+void placeTexCoords(float* out, float s0, float t0, float s1, float t1) {
+    const float coords[4][2] = {{s0, t0}, {s0, t1}, {s1, t1}, {s1, t0}};
+    for (int i = 0; i < 4; ++i) {
+        out[i * 2] = coords[i][0];
+        out[i * 2 + 1] = coords[i][1];
+    }
+}
+
+int usableUnits() { return std::min(glCaps.maxTextureUnits, static_cast<int>(RenderState::unitCount)); }
+
+void switchOffUnitsFrom(int first) {
+    for (int u = first; u < usableUnits(); ++u) {
+        TextureUnitState& unit = renderState->units[u];
         unit.want2D = 0;
         unit.wantCube = 0;
         unit.wantArray = 0;
         unit.clearTexGen();
     }
-    TextureUnitState& unit0 = rs.units[0];
-    if (texture) {
-        unit0.want2D = 1;
-        // A cube map left on by an earlier user would take precedence over the 2D target.
-        unit0.wantCube = 0;
-        unit0.texture = texture;
-        unit0.setEnvMode(GL_MODULATE);
-        unit0.clearTexGen();
-        unit0.wantArray = 1;
-        unit0.pointer = quadTexCoords;
-    } else {
-        unit0.want2D = 0;
-        unit0.wantArray = 0;
-    }
+}
 
+void textureUnit(int u, Texture* texture) {
+    TextureUnitState& unit = renderState->units[u];
+    unit.want2D = 1;
+    // A cube map left on by an earlier user would take precedence over the 2D target.
+    unit.wantCube = 0;
+    unit.texture = texture;
+    unit.clearTexGen();
+    unit.wantArray = 1;
+    unit.pointer = quadTexCoords[u];
+}
+
+// Everything after the units' requests: the fixed state, both matrices, the draw and the
+// restores.
+void drawPlacedQuad(Texture* texture, int blend, GLenum srcFactor, GLenum dstFactor, int forceWhite) {
+    RenderState& rs = *renderState;
     rs.disable(GL_LIGHTING);
     rs.disable(GL_FOG);
     rs.disable(GL_DEPTH_TEST);
@@ -95,4 +120,68 @@ void drawScreenQuad(Texture* texture, float x0, float y0, float x1, float y1, fl
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
+}
+
+}  // namespace
+
+void drawScreenQuad(Texture* texture, float x0, float y0, float x1, float y1, float s0, float t0, float s1, float t1,
+                    int blend, GLenum srcFactor, GLenum dstFactor, int forceWhite) {
+    placeCorners(x0, y0, x1, y1);
+    placeTexCoords(quadTexCoords[0], s0, t0, s1, t1);
+    switchOffUnitsFrom(1);
+    if (texture) {
+        textureUnit(0, texture);
+        renderState->units[0].setEnvMode(GL_MODULATE);
+    } else {
+        renderState->units[0].want2D = 0;
+        renderState->units[0].wantArray = 0;
+    }
+    drawPlacedQuad(texture, blend, srcFactor, dstFactor, forceWhite);
+}
+
+bool drawScreenQuadMean(Texture* texture, float x0, float y0, float x1, float y1, const TexCoordRect* layers,
+                        int count, GLenum srcFactor, GLenum dstFactor) {
+    if (!texture || !glCaps.EXT_texture_env_combine || count < 1 || count > usableUnits()) return false;
+
+    placeCorners(x0, y0, x1, y1);
+    for (int u = 0; u < count; ++u) {
+        const TexCoordRect& c = layers[u];
+        placeTexCoords(quadTexCoords[u], c.s0, c.t0, c.s1, c.t1);
+        textureUnit(u, texture);
+        TextureUnitState& unit = renderState->units[u];
+        unit.setEnvMode(kCombine);
+        if (u == 0) {
+            unit.addCombineParam(kCombineRgb, GL_REPLACE);
+            unit.addCombineParam(kSource0Rgb, GL_TEXTURE);
+        } else {
+            // previous × k + this unit's copy × (1 − k) with k = u / (u + 1): the running mean.
+            unit.addCombineParam(kCombineRgb, kInterpolate);
+            unit.addCombineParam(kSource0Rgb, kPrevious);
+            unit.addCombineParam(kSource1Rgb, GL_TEXTURE);
+            unit.addCombineParam(kSource2Rgb, kConstant);
+            unit.addCombineParam(kOperand1Rgb, GL_SRC_COLOR);
+            unit.addCombineParam(kOperand2Rgb, GL_SRC_COLOR);
+        }
+        unit.addCombineParam(kOperand0Rgb, GL_SRC_COLOR);
+        // The fragment's alpha is the current colour's, whatever the texture holds.
+        unit.addCombineParam(kCombineAlpha, GL_REPLACE);
+        unit.addCombineParam(kSource0Alpha, u == 0 ? kPrimaryColor : kPrevious);
+        unit.addCombineParam(kOperand0Alpha, GL_SRC_ALPHA);
+        // Another user may have left a combine list of its own on the unit.
+        unit.combineDirty = 1;
+    }
+    switchOffUnitsFrom(count);
+
+    // The interpolation weights are per-unit constants, which the render state does not keep.
+    RenderState& rs = *renderState;
+    for (int u = 1; u < count; ++u) {
+        const float k = static_cast<float>(u) / static_cast<float>(u + 1);
+        const float weight[4] = {k, k, k, k};
+        glDispatch.activeTexture(GL_TEXTURE0_ARB + u);
+        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, weight);
+    }
+    if (count > 1) glDispatch.activeTexture(GL_TEXTURE0_ARB + rs.activeUnit);
+
+    drawPlacedQuad(texture, 1, srcFactor, dstFactor, 0);
+    return true;
 }

@@ -18,3 +18,16 @@ class Texture;
 // the vertex pointer keep pointing at them until the next user sets its own.
 void drawScreenQuad(Texture* texture, float x0, float y0, float x1, float y1, float s0, float t0, float s1, float t1,
                     int blend, GLenum srcFactor, GLenum dstFactor, int forceWhite);
+
+// Texture coordinates for the corners (x0, y0) and (x1, y1) of a rectangle, as above.
+struct TexCoordRect {
+    float s0, t0, s1, t1;
+};
+
+// The mean of `count` layers of one texture over the rectangle, in one pass: unit i samples
+// `texture` at layers[i], the units average them with GL_EXT_texture_env_combine, and the
+// result is blended with (srcFactor, dstFactor) carrying the current colour's alpha (the
+// texture's alpha plays no part). Otherwise as drawScreenQuad, with units count and up off.
+// Returns false and draws nothing when the driver lacks the combine modes or `count` units.
+bool drawScreenQuadMean(Texture* texture, float x0, float y0, float x1, float y1, const TexCoordRect* layers,
+                        int count, GLenum srcFactor, GLenum dstFactor);

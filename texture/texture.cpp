@@ -43,6 +43,14 @@ void Texture::release() {
     }
 }
 
+void Texture::setSampling(GLenum minFilter, GLenum wrap) {
+    glBindTexture(GL_TEXTURE_2D, glName);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(wrap));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(wrap));
+    forgetActiveBinding();
+}
+
 void Texture::copyFromFramebuffer(int edge) {
     glBindTexture(GL_TEXTURE_2D, glName);
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, edge, edge);

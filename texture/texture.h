@@ -32,6 +32,8 @@ public:
     void release();
     // Copies the lower-left edge × edge square of the read buffer into level 0 at (0, 0).
     void copyFromFramebuffer(int edge);
+    // Sets a 2D texture's minification filter and its wrap mode in both directions.
+    void setSampling(GLenum minFilter, GLenum wrap);
 
 protected:
     // A texture without a GL object (glName 0), for stand-ins that are bound but never built

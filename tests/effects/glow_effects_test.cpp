@@ -18,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -321,4 +323,77 @@ TEST_P(GlowOn640x480, PeriodicGlowRendersPlainlyOrThroughTheCapture) {
     expectNear(at(0.3f, 0.75f), {100, 60, 20}, 1, "2750 left copy only");
     expectNear(at(0.5f, 0.75f), rectColour, 1, "2750 both");
     expectNear(at(0.7f, 0.75f), {100, 60, 20}, 1, "2750 right copy only");
+}
+
+// The copies averaged in one multitextured pass give the frame one blended pass per copy
+// gives, for each glow's own copies, on the whole screen.
+TEST_P(GlowOn640x480, CopiesAveragedInOnePassMatchOnePassPerCopy) {
+    Picture picture({{{0.0f, 0.0f, 0.3f, 0.6f}, {250, 40, 10}},
+                     {{0.3f, 0.1f, 0.7f, 0.5f}, {20, 230, 120}},
+                     {{0.6f, 0.4f, 1.0f, 1.0f}, {90, 60, 250}},
+                     {{0.1f, 0.7f, 0.5f, 0.95f}, {255, 255, 255}}});
+    ZoomGlowFade owner(&picture, 0, 1000);
+    struct Case {
+        const char* glow;
+        std::vector<ScreenRect> corners;
+        float alpha;
+    };
+    std::vector<ScreenRect> level, zoom;
+    for (int i = 0; i < LevelGlow::copies; ++i) level.push_back(LevelGlow::copyCorners(0.09f, i));
+    for (int i = 0; i < ZoomGlowFade::copies; ++i) zoom.push_back(ZoomGlowFade::copyCorners(400, 1000, i));
+    const Case cases[] = {
+        {"level", level, 0.25f},
+        {"zoom", zoom, ZoomGlowFade::alphaAt(400, 1000)},
+        {"periodic", {PeriodicGlow::copyCorners(0.05f, 0), PeriodicGlow::copyCorners(0.05f, 1)}, 0.5f},
+    };
+    for (const Case& c : cases) {
+        captureScreenCopy(picture, 0);
+        drawScreenCopies(c.corners.data(), static_cast<int>(c.corners.size()), c.alpha);
+        // Every copy was sampled on a unit of its own.
+        const TextureUnitState& last = renderState->units[c.corners.size() - 1];
+        EXPECT_TRUE(last.applied2D && last.appliedTexture == screenCopyTexture) << c.glow;
+        const std::vector<std::uint8_t> averaged = gl.readRgba();
+
+        glClear(GL_COLOR_BUFFER_BIT);
+        const int combine = glCaps.EXT_texture_env_combine;
+        glCaps.EXT_texture_env_combine = 0;
+        drawScreenCopies(c.corners.data(), static_cast<int>(c.corners.size()), c.alpha);
+        glCaps.EXT_texture_env_combine = combine;
+        EXPECT_FALSE(renderState->units[1].applied2D) << c.glow << ": one pass per copy uses unit 0 only";
+        const std::vector<std::uint8_t> perCopy = gl.readRgba();
+
+        ASSERT_EQ(averaged.size(), perCopy.size());
+        int worst = 0, lit = 0;
+        for (std::size_t i = 0; i < averaged.size(); ++i) {
+            if (i % 4 == 3) continue;
+            worst = std::max(worst, std::abs(int(averaged[i]) - int(perCopy[i])));
+            lit += perCopy[i] > 20;
+        }
+        EXPECT_LE(worst, 2) << c.glow;
+        EXPECT_GT(lit, static_cast<int>(averaged.size() / 8)) << c.glow << ": the frame shows the picture";
+    }
+}
+
+// A copy that leaves part of the screen uncovered, or copies whose sum could saturate, are
+// drawn one pass each, as the plain additive blend has them.
+TEST_P(GlowOn640x480, CopiesThatCannotBeAveragedAreDrawnOneByOne) {
+    Picture picture(middleRectangle());
+    ZoomGlowFade owner(&picture, 0, 1000);
+    struct Case {
+        const char* what;
+        std::vector<ScreenRect> corners;
+        float alpha;
+        Rgb middle, left;
+    };
+    const Case cases[] = {
+        {"left half only", {{0, 0, 0.5f, 1}, {0, 0, 1, 1}}, 0.5f, {100, 60, 20}, {0, 0, 0}},
+        {"saturating", {{0, 0, 1, 1}, {0, 0, 1, 1}, {0, 0, 1, 1}}, 0.5f, {255, 180, 60}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        captureScreenCopy(picture, 0);
+        drawScreenCopies(c.corners.data(), static_cast<int>(c.corners.size()), c.alpha);
+        EXPECT_FALSE(renderState->units[1].applied2D) << c.what;
+        expectNear(at(0.5f, 0.75f), c.middle, 2, c.what);
+        expectNear(at(0.1f, 0.75f), c.left, 0, c.what);
+    }
 }

@@ -590,17 +590,34 @@ LwObject shard() {
     return o;
 }
 
+// A dance floor of 20 x 20 plain tiles under the shards: a dark checker with a scatter of
+// glowing tiles in the show's colours. Flat colours only: the floor fills half the frame,
+// and the level glow draws the scene again for every copy of its smear.
 LwObject gridFloor() {
     LwObject o;
-    LwSurface floor = surface("GridFloor", kIndigo, 0.8f, 0.3f);
-    LwTextureLayer tiles = layer(LwChannel::Color, kPlanar, "Images\\mosaic_rle.tga", AxisY, {16, 16, 16});
-    floor.layers.push_back(tiles);
-    LwTextureLayer lights = layer(LwChannel::Luminosity, kPlanar, "Images\\grille.tga", AxisY, {8, 8, 8});
-    lights.velocity = Float3{0.5f, 0, 0.5f};
-    floor.layers.push_back(lights);
-    o.surfaces = {floor};
-    addSheet(o, 10, 10, false, false, 1, [](float u, float v) { return Float3{-40 + 80 * u, -6, -40 + 80 * v}; },
-             [](float, float) { return Float3{0, 1, 0}; });
+    LwSurface dark = surface("FloorDark", kInk, 0.9f, 0.3f);
+    LwSurface deep = surface("FloorDeep", kIndigo, 0.9f, 0.4f);
+    LwSurface teal = surface("FloorTeal", kTeal, 0.5f, 0.2f);
+    teal.luminosity = 0.7f;
+    LwSurface rose = surface("FloorRose", kRose, 0.5f, 0.2f);
+    rose.luminosity = 0.7f;
+    LwSurface amber = surface("FloorAmber", kAmber, 0.5f, 0.2f);
+    amber.luminosity = 0.7f;
+    o.surfaces = {dark, deep, teal, rose, amber};
+    constexpr int n = 20;
+    constexpr float cell = 80.0f / n, gap = 0.25f;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            // A fixed scatter: about one tile in seven glows.
+            const unsigned hash = (static_cast<unsigned>(i) * 73856093u) ^ (static_cast<unsigned>(j) * 19349663u);
+            int surfaceIndex = (i + j) % 2 == 0 ? 1 : 2;
+            if (hash % 7 == 0) surfaceIndex = 3 + static_cast<int>(hash / 7 % 3);
+            const float x0 = -40 + i * cell + gap, z0 = -40 + j * cell + gap;
+            const float x1 = x0 + cell - 2 * gap, z1 = z0 + cell - 2 * gap;
+            std::vector<std::uint16_t> tile{o.addPoint({x0, -6, z0}), o.addPoint({x1, -6, z0}), o.addPoint({x1, -6, z1}),
+                                            o.addPoint({x0, -6, z1})};
+            addFace(o, tile, surfaceIndex, {0, 1, 0});
+        }
     return o;
 }
 
