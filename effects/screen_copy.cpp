@@ -55,22 +55,36 @@ bool screenHasAlpha() {
 }  // namespace
 
 void drawScreenCopies(const ScreenRect* corners, int count, float alpha) {
+    // Copies over the same corners are one layer with their weights summed: a glow whose
+    // copies still coincide samples the capture once.
     TexCoordRect layers[RenderState::unitCount];
+    float weights[RenderState::unitCount];
+    ScreenRect distinct[RenderState::unitCount];
+    int layerCount = 0;
     bool single = count >= 1 && count <= RenderState::unitCount && static_cast<float>(count) * alpha <= 1.0f &&
                   !screenHasAlpha();
-    // Each copy's coordinates at the screen's own corners, where the one quad lies.
     const float top = screenCopyTop(screenHeight);
     for (int i = 0; single && i < count; ++i) {
         const ScreenRect& r = corners[i];
         single = coversScreen(r) && r.x1 > r.x0 && r.y1 > r.y0;
         if (!single) break;
+        int j = 0;
+        while (j < layerCount && !(distinct[j] == r)) ++j;
+        if (j < layerCount) {
+            weights[j] += 1.0f;
+            continue;
+        }
+        // The copy's coordinates at the screen's own corners, where the one quad lies.
         const float w = r.x1 - r.x0;
         const float h = r.y1 - r.y0;
-        layers[i] = {-r.x0 / w, top * r.y1 / h, (1.0f - r.x0) / w, top * (r.y1 - 1.0f) / h};
+        distinct[layerCount] = r;
+        weights[layerCount] = 1.0f;
+        layers[layerCount++] = {-r.x0 / w, top * r.y1 / h, (1.0f - r.x0) / w, top * (r.y1 - 1.0f) / h};
     }
     if (single) {
         glColor4f(1.0f, 1.0f, 1.0f, static_cast<float>(count) * alpha);
-        if (drawScreenQuadMean(screenCopyTexture, 0.0f, 0.0f, 1.0f, 1.0f, layers, count, GL_SRC_ALPHA, GL_ONE)) {
+        if (drawScreenQuadMean(screenCopyTexture, 0.0f, 0.0f, 1.0f, 1.0f, layers, weights, layerCount, GL_SRC_ALPHA,
+                               GL_ONE)) {
             glColor4f(1.0f, 1.0f, 1.0f, alpha);
             return;
         }

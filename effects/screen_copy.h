@@ -41,7 +41,7 @@ void drawScreenCopy(const ScreenRect& corners);
 
 // Adds `count` copies, each over its corners and weighted by `alpha`, leaving the current
 // colour white with that alpha. Where every copy covers the whole screen and the sum cannot
-// saturate, the copies are averaged in one multitextured pass and added once with weight
-// count × alpha (the screen has no alpha channel, so each copy's own alpha is 1 either way);
-// otherwise one pass per copy.
+// saturate, the copies are averaged in one multitextured pass (coinciding copies sampled
+// once) and added once with weight count × alpha (the screen has no alpha channel, so each
+// copy's own alpha is 1 either way); otherwise one pass per copy.
 void drawScreenCopies(const ScreenRect* corners, int count, float alpha);

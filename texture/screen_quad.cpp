@@ -140,7 +140,7 @@ void drawScreenQuad(Texture* texture, float x0, float y0, float x1, float y1, fl
 }
 
 bool drawScreenQuadMean(Texture* texture, float x0, float y0, float x1, float y1, const TexCoordRect* layers,
-                        int count, GLenum srcFactor, GLenum dstFactor) {
+                        const float* weights, int count, GLenum srcFactor, GLenum dstFactor) {
     if (!texture || !glCaps.EXT_texture_env_combine || count < 1 || count > usableUnits()) return false;
 
     placeCorners(x0, y0, x1, y1);
@@ -154,7 +154,7 @@ bool drawScreenQuadMean(Texture* texture, float x0, float y0, float x1, float y1
             unit.addCombineParam(kCombineRgb, GL_REPLACE);
             unit.addCombineParam(kSource0Rgb, GL_TEXTURE);
         } else {
-            // previous × k + this unit's copy × (1 − k) with k = u / (u + 1): the running mean.
+            // previous × k + this unit's layer × (1 − k): the running weighted mean.
             unit.addCombineParam(kCombineRgb, kInterpolate);
             unit.addCombineParam(kSource0Rgb, kPrevious);
             unit.addCombineParam(kSource1Rgb, GL_TEXTURE);
@@ -174,8 +174,11 @@ bool drawScreenQuadMean(Texture* texture, float x0, float y0, float x1, float y1
 
     // The interpolation weights are per-unit constants, which the render state does not keep.
     RenderState& rs = *renderState;
+    float sum = weights ? weights[0] : 1.0f;
     for (int u = 1; u < count; ++u) {
-        const float k = static_cast<float>(u) / static_cast<float>(u + 1);
+        const float w = weights ? weights[u] : 1.0f;
+        const float k = sum + w > 0.0f ? sum / (sum + w) : 0.0f;
+        sum += w;
         const float weight[4] = {k, k, k, k};
         glDispatch.activeTexture(GL_TEXTURE0_ARB + u);
         glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, weight);

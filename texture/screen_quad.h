@@ -24,10 +24,11 @@ struct TexCoordRect {
     float s0, t0, s1, t1;
 };
 
-// The mean of `count` layers of one texture over the rectangle, in one pass: unit i samples
-// `texture` at layers[i], the units average them with GL_EXT_texture_env_combine, and the
-// result is blended with (srcFactor, dstFactor) carrying the current colour's alpha (the
-// texture's alpha plays no part). Otherwise as drawScreenQuad, with units count and up off.
-// Returns false and draws nothing when the driver lacks the combine modes or `count` units.
+// The weighted mean of `count` layers of one texture over the rectangle, in one pass: unit
+// i samples `texture` at layers[i] with weight weights[i] (null: all equal), the units
+// average them with GL_EXT_texture_env_combine, and the result is blended with (srcFactor,
+// dstFactor) carrying the current colour's alpha (the texture's alpha plays no part).
+// Otherwise as drawScreenQuad, with units count and up off. Returns false and draws nothing
+// when the driver lacks the combine modes or `count` units.
 bool drawScreenQuadMean(Texture* texture, float x0, float y0, float x1, float y1, const TexCoordRect* layers,
-                        int count, GLenum srcFactor, GLenum dstFactor);
+                        const float* weights, int count, GLenum srcFactor, GLenum dstFactor);

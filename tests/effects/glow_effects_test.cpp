@@ -326,7 +326,7 @@ TEST_P(GlowOn640x480, PeriodicGlowRendersPlainlyOrThroughTheCapture) {
 }
 
 // The copies averaged in one multitextured pass give the frame one blended pass per copy
-// gives, for each glow's own copies, on the whole screen.
+// gives, for each glow's own copies, on the whole screen; coinciding copies share a unit.
 TEST_P(GlowOn640x480, CopiesAveragedInOnePassMatchOnePassPerCopy) {
     Picture picture({{{0.0f, 0.0f, 0.3f, 0.6f}, {250, 40, 10}},
                      {{0.3f, 0.1f, 0.7f, 0.5f}, {20, 230, 120}},
@@ -337,21 +337,26 @@ TEST_P(GlowOn640x480, CopiesAveragedInOnePassMatchOnePassPerCopy) {
         const char* glow;
         std::vector<ScreenRect> corners;
         float alpha;
+        std::size_t units;
     };
-    std::vector<ScreenRect> level, zoom;
+    std::vector<ScreenRect> level, quiet, zoom;
     for (int i = 0; i < LevelGlow::copies; ++i) level.push_back(LevelGlow::copyCorners(0.09f, i));
+    for (int i = 0; i < LevelGlow::copies; ++i) quiet.push_back(LevelGlow::copyCorners(0.0f, i));
     for (int i = 0; i < ZoomGlowFade::copies; ++i) zoom.push_back(ZoomGlowFade::copyCorners(400, 1000, i));
+    const ScreenRect wide = LevelGlow::copyCorners(0.2f, 1);
     const Case cases[] = {
-        {"level", level, 0.25f},
-        {"zoom", zoom, ZoomGlowFade::alphaAt(400, 1000)},
-        {"periodic", {PeriodicGlow::copyCorners(0.05f, 0), PeriodicGlow::copyCorners(0.05f, 1)}, 0.5f},
+        {"level", level, 0.25f, 4},
+        {"level, quiet", quiet, 0.25f, 1},
+        {"zoom", zoom, ZoomGlowFade::alphaAt(400, 1000), 4},
+        {"periodic", {PeriodicGlow::copyCorners(0.05f, 0), PeriodicGlow::copyCorners(0.05f, 1)}, 0.5f, 2},
+        {"three and one", {wide, level[0], wide, wide}, 0.25f, 2},
     };
     for (const Case& c : cases) {
         captureScreenCopy(picture, 0);
         drawScreenCopies(c.corners.data(), static_cast<int>(c.corners.size()), c.alpha);
-        // Every copy was sampled on a unit of its own.
-        const TextureUnitState& last = renderState->units[c.corners.size() - 1];
-        EXPECT_TRUE(last.applied2D && last.appliedTexture == screenCopyTexture) << c.glow;
+        EXPECT_TRUE(renderState->units[c.units - 1].applied2D) << c.glow;
+        EXPECT_EQ(renderState->units[c.units - 1].appliedTexture, screenCopyTexture) << c.glow;
+        EXPECT_FALSE(renderState->units[c.units].applied2D) << c.glow;
         const std::vector<std::uint8_t> averaged = gl.readRgba();
 
         glClear(GL_COLOR_BUFFER_BIT);
