@@ -268,7 +268,7 @@ LwScene blobStageScene() {
     // stage stays below the frame.
     s.camera.motion = orbit({0, 0, 0}, 480, 40, 120, 240, 60, 480, 60);
     s.camera.target = 1;
-    s.camera.zoom = 4.5;
+    s.camera.zoom = 3.6;
     return s;
 }
 
