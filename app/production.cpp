@@ -1,6 +1,7 @@
 #include "app/production.h"
 
 #include "effects/beat_picture.h"
+#include "effects/blob_effect.h"
 #include "effects/fade_from_black.h"
 #include "effects/level_glow.h"
 #include "effects/logo_fade.h"
@@ -56,7 +57,7 @@ void buildSceneTrack(Sequence& track, std::unique_ptr<Effect>& tunnel) {
     track.add(std::make_unique<ZoomGlowFade>(openingEffect, 61700, 2000), 2000);
     track.add(std::make_unique<SceneEffect>("scenka4c.lws", nullptr, 1.0f), 15500);
     track.add(std::make_unique<Pause>(), 15000);  // twin scene
-    track.add(std::make_unique<Pause>(), 16000);  // blobs
+    track.add(std::make_unique<BlobEffect>(), 16000);
     track.add(std::make_unique<SceneEffect>("scenka_10.lws", nullptr, 1.0f), 16000);
     track.add(std::make_unique<Pause>(), 24000);  // swirl
     // The tunnel belongs to no track: the glow and, later, the montage borrow it, and the

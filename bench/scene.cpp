@@ -4,6 +4,7 @@
 // context with the archive the build wrote, one frame of 1/30 s after another, and counts
 // the heap allocations of steady playback.
 
+#include "bench/allocation_counter.h"
 #include "platform/archive.h"
 #include "platform/gl_caps.h"
 #include "platform/gl_dispatch.h"
@@ -19,34 +20,7 @@
 
 #include <SDL2/SDL_opengl.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
-
-namespace {
-
-std::atomic<long> allocations{0};
-
-}  // namespace
-
-// Every plain form of new and delete, so that all of them pair up on malloc and free.
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -101,7 +75,7 @@ void BM_SceneRender(benchmark::State& state, const char* file, float unitScale) 
         for (int warmUp = 0; warmUp < 30; ++warmUp, time += 33) scene.render(time);
 
         long frames = 0;
-        const long before = allocations.load();
+        const long before = heapAllocations();
         for (auto _ : state) {
             scene.render(time);
             time = (time + 33) % 30000;
@@ -110,7 +84,7 @@ void BM_SceneRender(benchmark::State& state, const char* file, float unitScale) 
         // Counts every allocation in the process, the driver's included.
         state.counters["objects"] = static_cast<double>(scene.objects.size());
         state.counters["allocs_per_frame"] =
-            static_cast<double>(allocations.load() - before) / static_cast<double>(frames ? frames : 1);
+            static_cast<double>(heapAllocations() - before) / static_cast<double>(frames ? frames : 1);
     }
     meshRegistry.release();
     textureCache.release();

@@ -42,6 +42,9 @@ void vertexPointer(GLint size, GLenum type, GLsizei stride, const void* pointer)
     glVertexPointer(size, type, stride, pointer);
 }
 void normalPointer(GLenum type, GLsizei stride, const void* pointer) { glNormalPointer(type, stride, pointer); }
+void colorPointer(GLint size, GLenum type, GLsizei stride, const void* pointer) {
+    glColorPointer(size, type, stride, pointer);
+}
 void drawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
     glDrawElements(mode, count, type, indices);
 }
@@ -91,6 +94,7 @@ constexpr GlDispatch driverTable{
 
     .vertexPointer = &driver::vertexPointer,
     .normalPointer = &driver::normalPointer,
+    .colorPointer = &driver::colorPointer,
     .drawElements = &driver::drawElements,
     .drawArrays = &driver::drawArrays,
     .lockArrays = &driver::lockArrays,

@@ -53,6 +53,7 @@ struct GlDispatch {
     // Vertex arrays and draws.
     void (*vertexPointer)(GLint size, GLenum type, GLsizei stride, const void* pointer);
     void (*normalPointer)(GLenum type, GLsizei stride, const void* pointer);
+    void (*colorPointer)(GLint size, GLenum type, GLsizei stride, const void* pointer);
     void (*drawElements)(GLenum mode, GLsizei count, GLenum type, const void* indices);
     void (*drawArrays)(GLenum mode, GLint first, GLsizei count);
     void (*lockArrays)(GLint first, GLsizei count);  // glLockArraysEXT

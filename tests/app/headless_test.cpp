@@ -501,15 +501,17 @@ struct Moment {
 // babe.jpg pulses from 67200 ms with alpha sin(6.28 / 7000 × t) × 1.1, clamped to 0..1, over
 // the hall scene.
 const Moment babePulse[] = {{67200 + 875, 0.7777}, {67200 + 1750, 1.0}, {67200 + 3500, 0.0}, {67200 + 5250, 0.0}};
-// ZDQ_for_bloby_512.jpg from 96200 ms: sin(6.28 / 4000 × t) − 0.2.
+// ZDQ_for_bloby_512.jpg from 96200 ms: sin(6.28 / 4000 × t) − 0.2, over the blob section.
 const Moment blobyPulse[] = {{96200, 0.0}, {96200 + 500, 0.5067}, {96200 + 1000, 0.8}, {96200 + 2000, 0.0}};
 // The logo from 247000 ms: in over 1000 ms, held until 3000, out over the next 3000.
 const Moment logo[] = {{247250, 0.25}, {247500, 0.5}, {249000, 1.0}, {250000, 1.0}, {251500, 0.5}, {253000, 0.0}};
 // Times when no overlay and no scene is drawn: the black fade, between the flashes, the break.
 const int blackTimes[] = {0, 500, 5000, 30000, 60000, 180000, 246900};
-// Times inside the LightWave sections with no overlay over them: the hall, scene ten, the
-// tunnel under its periodic glow (plain and glowing), the shards and their level glow.
-const int sceneTimes[] = {64000, 71000, 78900, 110500, 118000, 124500, 150500, 152500, 164000, 181500, 185000, 190000};
+// Times inside the LightWave sections with no overlay over them: the hall, the blob before
+// its picture starts pulsing, scene ten, the tunnel under its periodic glow (plain and
+// glowing), the shards and their level glow.
+const int sceneTimes[] = {64000, 71000, 78900, 94500, 95500, 110500, 118000,
+                          124500, 150500, 152500, 164000, 181500, 185000, 190000};
 
 const std::vector<int> ShowPictures::shotTimes = [] {
     std::vector<int> times(std::begin(blackTimes), std::end(blackTimes));
@@ -537,7 +539,7 @@ TEST_F(ShowPictures, ThePulsePicturesCoverTheScreenAtTheirSineWavesOpacity) {
     const Picture babe = pictureInTheArchive("babe.jpg");
     for (const Moment& m : babePulse) expectPictureOverScene(m.time, babe, m.alpha);
     const Picture bloby = pictureInTheArchive("ZDQ_for_bloby_512.jpg");
-    for (const Moment& m : blobyPulse) expectPicture(m.time, bloby, wholeScreen, m.alpha);
+    for (const Moment& m : blobyPulse) expectPictureOverScene(m.time, bloby, m.alpha);
 }
 
 TEST_F(ShowPictures, TheLogoFadesInHoldsAndHasFadedOutWhenTheShowEnds) {

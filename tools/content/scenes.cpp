@@ -263,8 +263,12 @@ LwScene blobStageScene() {
     s.ambientIntensity = 0.2;
     s.lights.push_back(distant("Key", 30, 30, kCream, 1.0));
     s.lights.push_back(point("Under", stillMotion(0, -60, 0), kTeal, 1.2, 500.0));
-    s.camera.motion = orbit({0, 0, 0}, 270, 50, 90, 240, 100, 480, 60);  // outside the ring of beams
+    // Far out and narrow: the beams stand as a slim cage round the blob instead of sweeping
+    // past the lens, the blob sits on the far rim of the stage, and the near half of the
+    // stage stays below the frame.
+    s.camera.motion = orbit({0, 0, 0}, 480, 40, 120, 240, 60, 480, 60);
     s.camera.target = 1;
+    s.camera.zoom = 3.6;
     return s;
 }
 

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,13 @@ struct InspectRequest {
     std::string name;         // the file in the archive ("" when the command takes none)
     int maxTextureSize = 512; // the texture edge the show's default configuration allows
     std::vector<double> frames; // --at: the frames at which a curve is evaluated
+    // The metaballs command's field: FILE:TYPE:STRENGTH per --ball, the level, the box as
+    // x0,x1,y0,y1,z0,z1, the grid points per axis and an OBJ path.
+    std::vector<std::string> balls;
+    std::optional<double> threshold;
+    std::vector<double> box;
+    std::optional<int> gridSize;
+    std::string objPath;
 };
 
 struct InspectCommand {

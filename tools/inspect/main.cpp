@@ -29,7 +29,16 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 1 << 16));
     app.add_option("--at", request.frames, "Frames at which the curve command evaluates, e.g. --at 0,15,30")
         ->delimiter(',');
+    app.add_option("--ball", request.balls, "metaballs: a ball as FILE:TYPE:STRENGTH (repeatable)");
+    double threshold = 0.0;
+    CLI::Option* thresholdOption = app.add_option("--threshold", threshold, "metaballs: the iso-level");
+    app.add_option("--box", request.box, "metaballs: the sampled box as X0,X1,Y0,Y1,Z0,Z1")->delimiter(',');
+    int gridSize = 0;
+    CLI::Option* gridOption = app.add_option("--grid", gridSize, "metaballs: grid points per axis");
+    app.add_option("--obj", request.objPath, "metaballs: write the mesh with normals as Wavefront OBJ");
     CLI11_PARSE(app, argc, argv);
+    if (thresholdOption->count()) request.threshold = threshold;
+    if (gridOption->count()) request.gridSize = gridSize;
 
     const InspectCommand* command = findInspectCommand(commandName);
     if (!command) {

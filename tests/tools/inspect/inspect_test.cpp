@@ -3,6 +3,7 @@
 #include "tools/inspect/inspect_command.h"
 
 #include "tests/texture/picture_fixtures.h"
+#include "tests/tools/inspect/inspect_tool.h"
 
 #include <gtest/gtest.h>
 
@@ -162,16 +163,7 @@ TEST(Inspect, TextFormIndentsNestedValues) {
 TEST(Inspect, ToolPrintsOneJsonObjectAndFailsClearly) {
     fixtures::TestArchive files;
     files.write("p/card.png", fixtures::png({.width = 4, .height = 2, .colorType = 6, .rows = fixtures::Bytes(32, 7)}));
-    auto runTool = [&](const std::string& arguments, int* status) {
-        const std::string command = std::string(QUORVEL_INSPECT_TOOL) + " --data " + files.path().string() + " " +
-                                    arguments + " 2>/dev/null";
-        std::string out;
-        FILE* pipe = popen(command.c_str(), "r");
-        char buffer[256];
-        while (pipe && fgets(buffer, sizeof buffer, pipe)) out += buffer;
-        *status = pipe ? pclose(pipe) : -1;
-        return out;
-    };
+    auto runTool = [&](const std::string& arguments, int* status) { return runInspectTool(files.path(), arguments, status); };
     int status = -1;
     const InspectReport report = InspectReport::parse(runTool("picture p/card.png --json", &status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
