@@ -219,3 +219,100 @@ TEST_F(GridKindDrawing, TheDot3KindDrawsTheBumpThenMultipliesTheColourIn) {
         r.state.disable(GL_BLEND);  // as the effects do before every render
     }
 }
+
+namespace {
+
+// Register-combiner set-up calls, as the drivers that have them would receive them.
+struct CombinerCall {
+    std::string name;
+    GLenum stage, portion, variable, input;
+};
+std::vector<CombinerCall> combinerCalls;
+
+void fakeCombiners() {
+    combinerCalls.clear();
+    glCaps.NV_register_combiners = 1;
+    glCaps.glCombinerParameteriNV = [](GLenum name, GLint) { combinerCalls.push_back({"parameter", name, 0, 0, 0}); };
+    glCaps.glCombinerParameterfvNV = [](GLenum name, const GLfloat*) {
+        combinerCalls.push_back({"parameter", name, 0, 0, 0});
+    };
+    glCaps.glCombinerInputNV = [](GLenum stage, GLenum portion, GLenum variable, GLenum input, GLenum, GLenum) {
+        combinerCalls.push_back({"input", stage, portion, variable, input});
+    };
+    glCaps.glCombinerOutputNV = [](GLenum stage, GLenum portion, GLenum ab, GLenum, GLenum sum, GLenum, GLenum,
+                                   GLboolean, GLboolean, GLboolean) {
+        combinerCalls.push_back({"output", stage, portion, ab, sum});
+    };
+    glCaps.glFinalCombinerInputNV = [](GLenum variable, GLenum input, GLenum, GLenum) {
+        combinerCalls.push_back({"final", 0, 0, variable, input});
+    };
+}
+
+}  // namespace
+
+TEST_F(GridKindDrawing, TheCombinerKindsLayDiffuseColourAndSpecularPasses) {
+    ASSERT_TRUE(gl.ok());
+    struct Case {
+        int kind;
+        int passes;
+    };
+    for (const Case& c : {Case{BumpCombiners, 2}, Case{BumpSpecularCombiners, 3}}) {
+        SCOPED_TRACE("kind " + std::to_string(c.kind));
+        DrawRecorder r;
+        glCaps.ARB_multitexture = 1;
+        glCaps.maxTextureUnits = 2;
+        glCaps.ARB_texture_cube_map = 1;
+        fakeCombiners();
+        FlatGrid grid(1, 1, c.kind, 2);
+        ASSERT_EQ(grid.kind, c.kind);
+        ASSERT_EQ(!grid.halfVectors.empty(), c.kind == BumpSpecularCombiners);
+        r.clear();
+        combinerCalls.clear();
+        grid.render();
+
+        ASSERT_EQ(r.passes.size(), std::size_t(2 * c.passes));
+        // Diffuse: the normal map against the normalised light vector, nothing blended.
+        EXPECT_FALSE(r.passes[0].blend);
+        EXPECT_EQ(r.passes[0].units[0].coords, grid.bumpTexCoords.data());
+        EXPECT_EQ(r.state.units[1].pointer, c.kind == BumpSpecularCombiners ? grid.halfVectors.data()
+                                                                            : grid.lightVectors.data());
+        // Colour: multiplied in.
+        EXPECT_TRUE(r.passes[2].blend);
+        EXPECT_EQ(r.passes[2].blendSource, GLenum(GL_DST_COLOR));
+        EXPECT_EQ(r.passes[2].blendDestination, GLenum(GL_ZERO));
+        EXPECT_EQ(r.passes[2].units[0].coords, grid.texCoords.data());
+        EXPECT_EQ(r.passes[2].units[0].envMode, GLenum(GL_REPLACE));
+        if (c.passes == 3) {
+            // Specular: added in proportion to the self-shadowing left in destination alpha.
+            EXPECT_EQ(r.passes[4].blendSource, GLenum(GL_DST_ALPHA));
+            EXPECT_EQ(r.passes[4].blendDestination, GLenum(GL_ONE));
+        }
+
+        // Every combiner pass switches the combiners on for its strips and off after them.
+        std::vector<std::size_t> on, off;
+        for (std::size_t k = 0; k < r.calls.size(); ++k) {
+            if (r.calls[k].a != GL_REGISTER_COMBINERS_NV) continue;
+            if (r.calls[k].name == "glEnable") on.push_back(k);
+            if (r.calls[k].name == "glDisable") off.push_back(k);
+        }
+        const std::vector<std::size_t> draws = positionsOf(r, "glDrawElements");
+        ASSERT_EQ(on.size(), std::size_t(c.passes - 1));
+        EXPECT_LT(on[0], draws[0]);
+        EXPECT_GT(off[0], draws[1]);
+        EXPECT_LT(off[0], draws[2]);
+        EXPECT_GT(off.back(), draws.back());
+
+        // The diffuse pass sets up two general combiners and the final one; the specular
+        // pass its own (its final G input is zero: it writes no alpha).
+        int finals = 0, diffuseG = 0;
+        for (const CombinerCall& call : combinerCalls) {
+            finals += call.name == "final";
+            diffuseG += call.name == "final" && call.variable == GL_VARIABLE_G_NV && call.input == GL_SPARE0_NV;
+        }
+        EXPECT_EQ(finals, 7 * (c.passes - 1));
+        EXPECT_EQ(diffuseG, 1);
+        EXPECT_TRUE(enabled(r, GL_BLEND));
+        // Unit 1's cube map is asked off; the next apply switches it off.
+        EXPECT_FALSE(r.state.units[1].wantCube);
+    }
+}
