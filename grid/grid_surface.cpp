@@ -236,6 +236,8 @@ void GridSurface::setEyePosition(const Mat4& objectToWorld, const Vec3& worldPoi
 
 // ---- Drawing ----
 
+bool GridSurface::hasNormalMap() const { return bumpTexture && bumpTexture->glName != 0; }
+
 void GridSurface::setVertexArrays() {
     glDispatch.vertexPointer(3, GL_FLOAT, 0, drawnPositions());
     glDispatch.normalPointer(GL_FLOAT, 0, drawnNormals());
@@ -260,6 +262,10 @@ void GridSurface::render() {
     case BumpCombiners:
     case BumpSpecularCombiners:
         if (!hasCombiners() || !hasBumpData()) break;
+        if (!hasNormalMap()) {
+            litPass();
+            break;
+        }
         setVertexArrays();
         diffuseBumpPass();
         rs.enable(GL_BLEND);
@@ -274,6 +280,10 @@ void GridSurface::render() {
         break;
     case BumpDot3:
         if (!hasBumpData() || !glCaps.ARB_texture_env_dot3 || !glCaps.ARB_texture_cube_map) break;
+        if (!hasNormalMap()) {
+            litPass();
+            break;
+        }
         setVertexArrays();
         rs.disable(GL_LIGHTING);
         dot3Pass();

@@ -47,7 +47,9 @@ public:
     // Recomputes everything from the hooks; nothing is kept between calls.
     virtual void update(int time);
     // Expects GL_BLEND off. Leaves GL_BLEND on for the bump kinds, GL_LIGHTING on and
-    // GL_REGISTER_COMBINERS_NV off.
+    // GL_REGISTER_COMBINERS_NV off. A bump grid whose normal map could not be built (no
+    // bump picture, or one that could not be read) draws as the lit kind: the plain surface
+    // is what a flat normal map would give.
     virtual void render();
 
     void setColorTexture(const char* path, float scaleS, float scaleT);
@@ -61,6 +63,7 @@ public:
 
     bool isBumpKind() const { return kind == BumpCombiners || kind == BumpSpecularCombiners || kind == BumpDot3; }
     bool hasBumpData() const { return !lightVectors.empty(); }
+    bool hasNormalMap() const;
     int vertexCount() const { return (gridSize + 1) * (gridSize + 1); }
     int index(int i, int j) const { return j + i * (gridSize + 1); }
 

@@ -5,6 +5,7 @@
 #include "grid/flat_grid.h"
 #include "platform/fast_memory_arena.h"
 #include "tests/lwo/draw_recorder.h"
+#include "tests/lwo/stand_in_texture.h"
 #include "tests/support/gl_context.h"
 #include "texture/texture_cache.h"
 
@@ -128,6 +129,36 @@ TEST(GridDrawing, WithFastMemoryTheGridDrawsItsFastCopies) {
     }
 }
 
+namespace {
+
+// Register-combiner set-up calls, as the drivers that have them would receive them.
+struct CombinerCall {
+    std::string name;
+    GLenum stage, portion, variable, input;
+};
+std::vector<CombinerCall> combinerCalls;
+
+void fakeCombiners() {
+    combinerCalls.clear();
+    glCaps.NV_register_combiners = 1;
+    glCaps.glCombinerParameteriNV = [](GLenum name, GLint) { combinerCalls.push_back({"parameter", name, 0, 0, 0}); };
+    glCaps.glCombinerParameterfvNV = [](GLenum name, const GLfloat*) {
+        combinerCalls.push_back({"parameter", name, 0, 0, 0});
+    };
+    glCaps.glCombinerInputNV = [](GLenum stage, GLenum portion, GLenum variable, GLenum input, GLenum, GLenum) {
+        combinerCalls.push_back({"input", stage, portion, variable, input});
+    };
+    glCaps.glCombinerOutputNV = [](GLenum stage, GLenum portion, GLenum ab, GLenum, GLenum sum, GLenum, GLenum,
+                                   GLboolean, GLboolean, GLboolean) {
+        combinerCalls.push_back({"output", stage, portion, ab, sum});
+    };
+    glCaps.glFinalCombinerInputNV = [](GLenum variable, GLenum input, GLenum, GLenum) {
+        combinerCalls.push_back({"final", 0, 0, variable, input});
+    };
+}
+
+}  // namespace
+
 class GridKindDrawing : public ::testing::Test {
 protected:
     void TearDown() override { textureCache.release(); }
@@ -183,6 +214,8 @@ TEST_F(GridKindDrawing, TheDot3KindDrawsTheBumpThenMultipliesTheColourIn) {
     glCaps.EXT_texture_env_combine = glCaps.ARB_texture_env_dot3 = glCaps.ARB_texture_cube_map = 1;
     FlatGrid grid(1, 1, BumpDot3, 3);
     ASSERT_TRUE(grid.hasBumpData());
+    grid.bumpTexture = standInTexture(1);
+    grid.colorTexture = standInTexture(2);
     r.state.enable(GL_LIGHTING);
 
     for (int frame = 0; frame < 2; ++frame) {
@@ -196,6 +229,7 @@ TEST_F(GridKindDrawing, TheDot3KindDrawsTheBumpThenMultipliesTheColourIn) {
             const PassSnapshot& bump = r.passes[k];
             EXPECT_FALSE(bump.lighting);
             EXPECT_FALSE(bump.blend);
+            EXPECT_EQ(bump.units[0].texture, grid.bumpTexture);
             EXPECT_EQ(bump.units[0].coords, grid.bumpTexCoords.data());
             EXPECT_EQ(bump.units[0].envMode, GLenum(GL_REPLACE));
             const PassSnapshot& colour = r.passes[3 + k];
@@ -203,6 +237,7 @@ TEST_F(GridKindDrawing, TheDot3KindDrawsTheBumpThenMultipliesTheColourIn) {
             EXPECT_TRUE(colour.blend);
             EXPECT_EQ(colour.blendSource, GLenum(GL_DST_COLOR));
             EXPECT_EQ(colour.blendDestination, GLenum(GL_ZERO));
+            EXPECT_EQ(colour.units[0].texture, grid.colorTexture);
             EXPECT_EQ(colour.units[0].coords, grid.texCoords.data());
             EXPECT_EQ(colour.units[0].envMode, GLenum(GL_REPLACE));
             EXPECT_FALSE(colour.units[1].enabled);
@@ -220,35 +255,35 @@ TEST_F(GridKindDrawing, TheDot3KindDrawsTheBumpThenMultipliesTheColourIn) {
     }
 }
 
-namespace {
 
-// Register-combiner set-up calls, as the drivers that have them would receive them.
-struct CombinerCall {
-    std::string name;
-    GLenum stage, portion, variable, input;
-};
-std::vector<CombinerCall> combinerCalls;
-
-void fakeCombiners() {
-    combinerCalls.clear();
-    glCaps.NV_register_combiners = 1;
-    glCaps.glCombinerParameteriNV = [](GLenum name, GLint) { combinerCalls.push_back({"parameter", name, 0, 0, 0}); };
-    glCaps.glCombinerParameterfvNV = [](GLenum name, const GLfloat*) {
-        combinerCalls.push_back({"parameter", name, 0, 0, 0});
+TEST_F(GridKindDrawing, BumpKindsWithoutANormalMapDrawAsTheLitKind) {
+    ASSERT_TRUE(gl.ok());
+    struct Case {
+        int kind;
+        Texture* bump;
     };
-    glCaps.glCombinerInputNV = [](GLenum stage, GLenum portion, GLenum variable, GLenum input, GLenum, GLenum) {
-        combinerCalls.push_back({"input", stage, portion, variable, input});
-    };
-    glCaps.glCombinerOutputNV = [](GLenum stage, GLenum portion, GLenum ab, GLenum, GLenum sum, GLenum, GLenum,
-                                   GLboolean, GLboolean, GLboolean) {
-        combinerCalls.push_back({"output", stage, portion, ab, sum});
-    };
-    glCaps.glFinalCombinerInputNV = [](GLenum variable, GLenum input, GLenum, GLenum) {
-        combinerCalls.push_back({"final", 0, 0, variable, input});
-    };
+    StandInTexture unread;  // a picture that could not be read: no GL object
+    for (const Case& c : {Case{BumpDot3, nullptr}, Case{BumpDot3, &unread}, Case{BumpCombiners, nullptr},
+                          Case{BumpSpecularCombiners, &unread}}) {
+        SCOPED_TRACE("kind " + std::to_string(c.kind));
+        DrawRecorder r;
+        glCaps.EXT_texture_env_combine = glCaps.ARB_texture_env_dot3 = glCaps.ARB_texture_cube_map = 1;
+        fakeCombiners();
+        FlatGrid grid(1, 1, c.kind, 2);
+        ASSERT_TRUE(grid.hasBumpData());
+        grid.bumpTexture = c.bump;
+        r.clear();
+        grid.render();
+        ASSERT_EQ(r.passes.size(), 2u);
+        for (const PassSnapshot& p : r.passes) {
+            EXPECT_TRUE(p.lighting);
+            EXPECT_FALSE(p.blend);
+            EXPECT_EQ(p.units[0].envMode, GLenum(GL_MODULATE));
+            EXPECT_EQ(p.units[0].coords, grid.texCoords.data());
+        }
+        EXPECT_TRUE(combinerCalls.empty());
+    }
 }
-
-}  // namespace
 
 TEST_F(GridKindDrawing, TheCombinerKindsLayDiffuseColourAndSpecularPasses) {
     ASSERT_TRUE(gl.ok());
@@ -266,6 +301,7 @@ TEST_F(GridKindDrawing, TheCombinerKindsLayDiffuseColourAndSpecularPasses) {
         FlatGrid grid(1, 1, c.kind, 2);
         ASSERT_EQ(grid.kind, c.kind);
         ASSERT_EQ(!grid.halfVectors.empty(), c.kind == BumpSpecularCombiners);
+        grid.bumpTexture = standInTexture(1);
         r.clear();
         combinerCalls.clear();
         grid.render();

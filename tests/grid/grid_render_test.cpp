@@ -40,16 +40,17 @@ protected:
         return glCaps.EXT_texture_env_combine && glCaps.ARB_texture_env_dot3 && glCaps.ARB_texture_cube_map;
     }
 
-    // A grey-level picture in the archive, edge × edge, under a name no earlier test used.
-    std::string picture(int edge, std::uint8_t (*grey)(int x, int y)) {
+    // A grey-level picture in the archive under a name no earlier test used.
+    std::string picture(int width, int height, std::uint8_t (*grey)(int x, int y)) {
         static int counter = 0;
         const std::string name = "pictures/g" + std::to_string(counter++) + ".tga";
         Bytes bgr;
-        for (int y = 0; y < edge; ++y)
-            for (int x = 0; x < edge; ++x) bgr.insert(bgr.end(), 3, grey(x, y));
-        files.write(name, fixtures::tga({.width = edge, .height = edge, .descriptor = 0x20}, bgr));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) bgr.insert(bgr.end(), 3, grey(x, y));
+        files.write(name, fixtures::tga({.width = width, .height = height, .descriptor = 0x20}, bgr));
         return name;
     }
+    std::string picture(int edge, std::uint8_t (*grey)(int x, int y)) { return picture(edge, edge, grey); }
 
     // A 2 × 2 flat grid seen from above, filling the viewport, lit by a point light at
     // `light` in the grid's space (GL light 0 for kind 1, the grid's light for the bump
@@ -183,13 +184,25 @@ TEST_F(GridRendering, LightVectorsAreTheUnitDirectionToTheLightInTangentSpace) {
 
 TEST_F(GridRendering, Dot3WithAFlatBumpPictureShadesLikeTheLitKind) {
     ASSERT_TRUE(dot3Available());
+    const std::string tiny = picture(1, [](int, int) -> std::uint8_t { return 200; });
+    const std::string missing = "pictures/not there.tga";
+    const std::string wide = picture(16, 8, [](int, int) -> std::uint8_t { return 90; });
     struct Case {
         const char* what;
+        const std::string& bump;
         Vec3 light;
     };
-    for (const Case& c : {Case{"from the left side", {-40, 40, 1}}, Case{"steeply from the front", {1, 50, 30}}}) {
-        const std::vector<int> lit = draw(LitTextured, flat, c.light);
-        const std::vector<int> bumped = draw(BumpDot3, flat, c.light);
+    const Case cases[] = {
+        {"from the left side", flat, {-40, 40, 1}},
+        {"steeply from the front", flat, {1, 50, 30}},
+        {"a 1 x 1 bump picture", tiny, {-40, 40, 1}},
+        {"a bump picture that is not square", wide, {-40, 40, 1}},
+        // Drawn as the lit kind itself.
+        {"a missing bump picture", missing, {-40, 40, 1}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<int> lit = draw(LitTextured, c.bump, c.light);
+        const std::vector<int> bumped = draw(BumpDot3, c.bump, c.light);
         const Stats s = compare(bumped, lit);
         EXPECT_GT(s.mean, 100) << c.what << ": the surface is lit";
         EXPECT_LT(s.largestDifference, 12) << c.what;
