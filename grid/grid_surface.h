@@ -28,7 +28,7 @@ enum GridRenderKind {
 
 class GridSurface {
 public:
-    // Strip indices are 16-bit, so n is at most 255.
+    // Strip indices are 16-bit, so n is at most 255; other sizes are held to 1..255.
     static constexpr int maxGridSize = 255;
 
     // Kinds 3, 4 and 5 get bump data only where the driver can draw them (see hasBumpData);

@@ -50,9 +50,17 @@ TEST(GridStrips, RowsPairEachColumnWithTheRowBelow) {
         EXPECT_EQ(grid.vertexCount(), (c.n + 1) * (c.n + 1));
         EXPECT_EQ(grid.stripIndices, c.indices) << "n = " << c.n;
     }
-    // The largest grid whose indices fit in 16 bits ends on the last vertex.
-    PlainGrid largest(LitTextured, 255);
-    EXPECT_EQ(largest.stripIndices.back(), 65535);
+    // The largest grid whose indices fit in 16 bits ends on the last vertex; larger sizes
+    // are held to it, and sizes below 1 to 1.
+    struct Size {
+        int asked, made;
+    };
+    for (const Size& s : {Size{255, 255}, Size{300, 255}, Size{0, 1}, Size{-4, 1}}) {
+        PlainGrid grid(LitTextured, s.asked);
+        EXPECT_EQ(grid.gridSize, s.made) << s.asked;
+        EXPECT_EQ(grid.stripIndices.size(), std::size_t(2 * s.made * (s.made + 1))) << s.asked;
+        EXPECT_EQ(grid.stripIndices.back(), grid.vertexCount() - 1) << s.asked;
+    }
 }
 
 TEST(GridKinds, WithoutTheExtensionsAKind4GridIsLitAndNoKindGetsBumpData) {
