@@ -3,6 +3,7 @@
 // from one side.
 
 #include "grid/flat_grid.h"
+#include "grid/sphere_grid.h"
 #include "platform/gl_caps.h"
 #include "platform/render_state.h"
 #include "tests/support/gl_context.h"
@@ -57,6 +58,17 @@ protected:
     // kinds). Returns the red channel of every pixel.
     std::vector<int> draw(int kind, const std::string& bump, const Vec3& light) {
         FlatGrid grid(2, 2, kind, 8);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, 2, -2, 0, -10, 10);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glRotatef(90, 1, 0, 0);  // +y towards the viewer, z downwards on the screen
+        return drawGrid(grid, bump, light);
+    }
+
+    // Draws `grid` in the current projection and modelview; returns the red channels.
+    std::vector<int> drawGrid(GridSurface& grid, const std::string& bump, const Vec3& light) {
         grid.setColorTexture(white.c_str(), 1, 1);
         grid.setBumpTexture(bump.c_str(), 1, 1);
         Mat4 identity;
@@ -66,12 +78,6 @@ protected:
 
         glClearColor(0.2f, 0.2f, 0.2f, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, 2, -2, 0, -10, 10);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glRotatef(90, 1, 0, 0);  // +y towards the viewer, z downwards on the screen
         const float position[4] = {light.x, light.y, light.z, 1};
         const float one[4] = {1, 1, 1, 1};
         const float none[4] = {0, 0, 0, 1};
@@ -89,16 +95,11 @@ protected:
         renderState->disable(GL_BLEND);
 
         grid.render();
-        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "kind " << kind;
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "kind " << grid.kind;
 
+        const std::vector<std::uint8_t> rgba = gl.readRgba();
         std::vector<int> red;
-        for (std::uint8_t byte : [&] {
-                 std::vector<std::uint8_t> rgba = gl.readRgba();
-                 std::vector<std::uint8_t> r;
-                 for (std::size_t k = 0; k < rgba.size(); k += 4) r.push_back(rgba[k]);
-                 return r;
-             }())
-            red.push_back(byte);
+        for (std::size_t k = 0; k < rgba.size(); k += 4) red.push_back(rgba[k]);
         return red;
     }
 
@@ -249,4 +250,33 @@ TEST_F(GridRendering, BumpKindsLeaveBlendingAndLightingOn) {
     EXPECT_EQ(source, GL_DST_COLOR);
     EXPECT_EQ(destination, GL_ZERO);
     EXPECT_FALSE(renderState->units[1].appliedCube);
+}
+
+// A unit sphere seen along its axis under a light from the left: the dot3 kind with a flat
+// bump picture follows the lit kind, bright on the lit side and dark on the far side.
+TEST_F(GridRendering, Dot3OnASphereDarkensTheSideAwayFromTheLight) {
+    ASSERT_TRUE(dot3Available());
+    std::vector<int> images[2];
+    const int kinds[2] = {LitTextured, BumpDot3};
+    for (int k = 0; k < 2; ++k) {
+        SphereGrid sphere(kinds[k], 40);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-1.25, 1.25, -1.25, 1.25, -10, 10);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        images[k] = drawGrid(sphere, flat, {-30, 0, 0});
+    }
+    const std::vector<int>& lit = images[0];
+    const std::vector<int>& bumped = images[1];
+    const int row = kSize / 2;
+    // Inside the disc, a quarter of the way in from either edge.
+    const int left = row * kSize + kSize / 4, right = row * kSize + 3 * kSize / 4;
+    EXPECT_GT(lit[left], 120);  // N·L about 0.6
+    EXPECT_GT(bumped[left], 120);
+    EXPECT_LT(lit[right], 8);
+    EXPECT_LT(bumped[right], 8);
+    const Stats s = compare(bumped, lit);
+    EXPECT_LT(s.meanDifference, 4);
+    EXPECT_LT(s.largestDifference, 40);
 }
