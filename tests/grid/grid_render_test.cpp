@@ -1,0 +1,282 @@
+// Grid surfaces drawn on an offscreen Mesa context: the bump kinds' data, the tangent-space
+// light vectors, and kind 1 against kind 5 (the texture-environment dot3 path) under a light
+// from one side.
+
+#include "grid/flat_grid.h"
+#include "grid/sphere_grid.h"
+#include "platform/gl_caps.h"
+#include "platform/render_state.h"
+#include "tests/support/gl_context.h"
+#include "tests/texture/picture_fixtures.h"
+#include "texture/texture_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using fixtures::Bytes;
+
+constexpr int kSize = 64;
+
+class GridRendering : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(gl.ok());
+        loadGlExtensions();
+        *renderState = RenderState();
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glDepthFunc(GL_LEQUAL);
+        glViewport(0, 0, kSize, kSize);
+    }
+    // The cache outlives the context: its textures go while the context is current.
+    void TearDown() override { textureCache.release(); }
+
+    bool dot3Available() const {
+        return glCaps.EXT_texture_env_combine && glCaps.ARB_texture_env_dot3 && glCaps.ARB_texture_cube_map;
+    }
+
+    // A grey-level picture in the archive under a name no earlier test used.
+    std::string picture(int width, int height, std::uint8_t (*grey)(int x, int y)) {
+        static int counter = 0;
+        const std::string name = "pictures/g" + std::to_string(counter++) + ".tga";
+        Bytes bgr;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) bgr.insert(bgr.end(), 3, grey(x, y));
+        files.write(name, fixtures::tga({.width = width, .height = height, .descriptor = 0x20}, bgr));
+        return name;
+    }
+    std::string picture(int edge, std::uint8_t (*grey)(int x, int y)) { return picture(edge, edge, grey); }
+
+    // A 2 × 2 flat grid seen from above, filling the viewport, lit by a point light at
+    // `light` in the grid's space (GL light 0 for kind 1, the grid's light for the bump
+    // kinds). Returns the red channel of every pixel.
+    std::vector<int> draw(int kind, const std::string& bump, const Vec3& light) {
+        FlatGrid grid(2, 2, kind, 8);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, 2, -2, 0, -10, 10);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glRotatef(90, 1, 0, 0);  // +y towards the viewer, z downwards on the screen
+        return drawGrid(grid, bump, light);
+    }
+
+    // Draws `grid` in the current projection and modelview; returns the red channels.
+    std::vector<int> drawGrid(GridSurface& grid, const std::string& bump, const Vec3& light) {
+        grid.setColorTexture(white.c_str(), 1, 1);
+        grid.setBumpTexture(bump.c_str(), 1, 1);
+        Mat4 identity;
+        mat4Identity(identity);
+        grid.setLightPosition(identity, light);
+        grid.update(0);
+
+        glClearColor(0.2f, 0.2f, 0.2f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        const float position[4] = {light.x, light.y, light.z, 1};
+        const float one[4] = {1, 1, 1, 1};
+        const float none[4] = {0, 0, 0, 1};
+        glLightfv(GL_LIGHT0, GL_POSITION, position);
+        glLightfv(GL_LIGHT0, GL_DIFFUSE, one);
+        glLightfv(GL_LIGHT0, GL_AMBIENT, none);
+        glLightfv(GL_LIGHT0, GL_SPECULAR, none);
+        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, one);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, none);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, none);
+        glColor4f(1, 1, 1, 1);
+        renderState->enable(GL_LIGHT0);
+        renderState->enable(GL_DEPTH_TEST);
+        renderState->disable(GL_BLEND);
+
+        grid.render();
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "kind " << grid.kind;
+
+        const std::vector<std::uint8_t> rgba = gl.readRgba();
+        std::vector<int> red;
+        for (std::size_t k = 0; k < rgba.size(); k += 4) red.push_back(rgba[k]);
+        return red;
+    }
+
+    TestGlContext gl{kSize, kSize};
+    fixtures::TestArchive files;
+    std::string white = picture(8, [](int, int) -> std::uint8_t { return 255; });
+    std::string flat = picture(32, [](int, int) -> std::uint8_t { return 128; });
+    // Ridges down the picture: four rows dark, four bright. Picture rows run with the
+    // grid's columns, along x and the tangent U, across the light from the side.
+    std::string ridged = picture(32, [](int, int y) -> std::uint8_t { return (y / 4) % 2 ? 255 : 0; });
+};
+
+struct Stats {
+    double mean = 0, largestDifference = 0, meanDifference = 0;
+};
+Stats compare(const std::vector<int>& a, const std::vector<int>& b) {
+    Stats s;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        const double d = std::abs(a[k] - b[k]);
+        s.mean += a[k];
+        s.meanDifference += d;
+        s.largestDifference = std::max(s.largestDifference, d);
+    }
+    s.mean /= double(a.size());
+    s.meanDifference /= double(a.size());
+    return s;
+}
+
+}  // namespace
+
+TEST_F(GridRendering, BumpKindsGetTheirDataWhereTheDriverDrawsThem) {
+    ASSERT_TRUE(dot3Available()) << "Mesa offers the texture-environment dot3 path";
+    struct Case {
+        int kind, keptKind;
+        bool bump, half;
+    };
+    const bool combiners = glCaps.NV_register_combiners && glCaps.ARB_texture_cube_map;
+    const Case cases[] = {
+        {LitTextured, LitTextured, false, false},
+        {BumpCombiners, BumpCombiners, true, false},
+        {BumpSpecularCombiners, combiners ? BumpSpecularCombiners : LitTextured, combiners, combiners},
+        {BumpDot3, BumpDot3, true, false},
+    };
+    for (const Case& c : cases) {
+        FlatGrid grid(1, 1, c.kind, 4);
+        EXPECT_EQ(grid.kind, c.keptKind) << c.kind;
+        EXPECT_EQ(grid.hasBumpData(), c.bump) << c.kind;
+        EXPECT_EQ(!grid.halfVectors.empty(), c.half) << c.kind;
+        EXPECT_EQ(grid.normalizerTexture != nullptr, c.bump) << c.kind;
+        if (c.bump) EXPECT_TRUE(grid.normalizerTexture->isCubeMap);
+    }
+}
+
+TEST_F(GridRendering, LightVectorsAreTheUnitDirectionToTheLightInTangentSpace) {
+    ASSERT_TRUE(dot3Available());
+    FlatGrid grid(4, 4, BumpDot3, 4);  // vertices one unit apart; U = x, V = z, N = y
+    Mat4 identity;
+    mat4Identity(identity);
+    struct Case {
+        const char* what;
+        Vec3 light;
+        int i, j;
+        Vec3 expected;
+    };
+    const Case cases[] = {
+        {"straight above", {1, 5, 2}, 2, 1, {0, 0, 1}},
+        {"along the row", {4, 0, 0}, 0, 1, {1, 0, 0}},
+        {"along the column, behind", {3, 0, 0}, 2, 3, {0, -1, 0}},
+        {"diagonal", {0, 3, 4}, 0, 0, {0, 0.8f, 0.6f}},
+        {"below", {2, -1, 2}, 2, 2, {0, 0, -1}},
+        // No direction from the light to itself: the surface normal.
+        {"exactly at the vertex", {3, 0, 1}, 1, 3, {0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        grid.setLightPosition(identity, c.light);
+        grid.update(0);
+        const int v = 3 * grid.index(c.i, c.j);
+        EXPECT_NEAR(grid.lightVectors[v], c.expected.x, 1e-5f) << c.what;
+        EXPECT_NEAR(grid.lightVectors[v + 1], c.expected.y, 1e-5f) << c.what;
+        EXPECT_NEAR(grid.lightVectors[v + 2], c.expected.z, 1e-5f) << c.what;
+    }
+}
+
+TEST_F(GridRendering, Dot3WithAFlatBumpPictureShadesLikeTheLitKind) {
+    ASSERT_TRUE(dot3Available());
+    const std::string tiny = picture(1, [](int, int) -> std::uint8_t { return 200; });
+    const std::string missing = "pictures/not there.tga";
+    const std::string wide = picture(16, 8, [](int, int) -> std::uint8_t { return 90; });
+    struct Case {
+        const char* what;
+        const std::string& bump;
+        Vec3 light;
+    };
+    const Case cases[] = {
+        {"from the left side", flat, {-40, 40, 1}},
+        {"steeply from the front", flat, {1, 50, 30}},
+        {"a 1 x 1 bump picture", tiny, {-40, 40, 1}},
+        {"a bump picture that is not square", wide, {-40, 40, 1}},
+        // Drawn as the lit kind itself.
+        {"a missing bump picture", missing, {-40, 40, 1}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<int> lit = draw(LitTextured, c.bump, c.light);
+        const std::vector<int> bumped = draw(BumpDot3, c.bump, c.light);
+        const Stats s = compare(bumped, lit);
+        EXPECT_GT(s.mean, 100) << c.what << ": the surface is lit";
+        EXPECT_LT(s.largestDifference, 12) << c.what;
+        EXPECT_LT(s.meanDifference, 4) << c.what;
+    }
+}
+
+TEST_F(GridRendering, Dot3DarkensTheSurfaceWhenTheLightIsBehindIt) {
+    ASSERT_TRUE(dot3Available());
+    const std::vector<int> bumped = draw(BumpDot3, ridged, {1, -20, 1});
+    for (int r : bumped) ASSERT_LT(r, 8);
+}
+
+TEST_F(GridRendering, Dot3ShowsTheRidgesOfTheBumpPicture) {
+    ASSERT_TRUE(dot3Available());
+    const Vec3 side{-40, 40, 1};
+    const std::vector<int> lit = draw(LitTextured, ridged, side);
+    const std::vector<int> bumped = draw(BumpDot3, ridged, side);
+    const Stats s = compare(bumped, lit);
+    EXPECT_GT(s.largestDifference, 40);
+    // Along one row of pixels the ridges alternate: slopes facing the light are brighter
+    // than the plain surface, slopes facing away darker.
+    const int row = kSize / 2;
+    const int plain = lit[row * kSize + kSize / 2];
+    int darkest = 255, brightest = 0;
+    for (int x = 0; x < kSize; ++x) {
+        darkest = std::min(darkest, bumped[row * kSize + x]);
+        brightest = std::max(brightest, bumped[row * kSize + x]);
+    }
+    EXPECT_GT(brightest, plain + 20);
+    EXPECT_LT(darkest, plain - 20);
+    // Down a column (along the ridges) the shade stays put.
+    for (int y = 4; y < kSize - 4; ++y) EXPECT_NEAR(bumped[y * kSize + 21], bumped[row * kSize + 21], 12) << y;
+}
+
+TEST_F(GridRendering, BumpKindsLeaveBlendingAndLightingOn) {
+    ASSERT_TRUE(dot3Available());
+    draw(BumpDot3, flat, {0, 10, 0});
+    EXPECT_TRUE(renderState->enabled[RenderState::cachedCapIndex(GL_BLEND)]);
+    EXPECT_TRUE(renderState->enabled[RenderState::cachedCapIndex(GL_LIGHTING)]);
+    GLint source = 0, destination = 0;
+    glGetIntegerv(GL_BLEND_SRC, &source);
+    glGetIntegerv(GL_BLEND_DST, &destination);
+    EXPECT_EQ(source, GL_DST_COLOR);
+    EXPECT_EQ(destination, GL_ZERO);
+    EXPECT_FALSE(renderState->units[1].appliedCube);
+}
+
+// A unit sphere seen along its axis under a light from the left: the dot3 kind with a flat
+// bump picture follows the lit kind, bright on the lit side and dark on the far side.
+TEST_F(GridRendering, Dot3OnASphereDarkensTheSideAwayFromTheLight) {
+    ASSERT_TRUE(dot3Available());
+    std::vector<int> images[2];
+    const int kinds[2] = {LitTextured, BumpDot3};
+    for (int k = 0; k < 2; ++k) {
+        SphereGrid sphere(kinds[k], 40);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-1.25, 1.25, -1.25, 1.25, -10, 10);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        images[k] = drawGrid(sphere, flat, {-30, 0, 0});
+    }
+    const std::vector<int>& lit = images[0];
+    const std::vector<int>& bumped = images[1];
+    const int row = kSize / 2;
+    // Inside the disc, a quarter of the way in from either edge.
+    const int left = row * kSize + kSize / 4, right = row * kSize + 3 * kSize / 4;
+    EXPECT_GT(lit[left], 120);  // N·L about 0.6
+    EXPECT_GT(bumped[left], 120);
+    EXPECT_LT(lit[right], 8);
+    EXPECT_LT(bumped[right], 8);
+    const Stats s = compare(bumped, lit);
+    EXPECT_LT(s.meanDifference, 4);
+    EXPECT_LT(s.largestDifference, 40);
+}
