@@ -5,8 +5,8 @@
 // after another.
 //
 // "Time" is the wall clock and "CPU" the whole process's CPU time, the software rasteriser's
-// threads included: the CPU figure holds steady while other programs share the machine,
-// the wall clock does not.
+// threads included: the CPU figure suffers less than the wall clock when other programs
+// share the machine.
 
 #include "effects/level_glow.h"
 #include "effects/periodic_glow.h"
@@ -62,9 +62,9 @@ void BM_SectionFrame(benchmark::State& state, Section section) {
         return;
     }
     archive = &data;
-    // A loud passage: the level glow's copies spread apart as they do in the show.
+    // A loud passage (level 0.55): the level glow's copies spread apart as they do in the show.
     FixedLevelAudio loud;
-    loud.level = (150u << 16) | 150u;
+    loud.level = (70u << 16) | 70u;
     audio = &loud;
     musicStream = 7;
     {
