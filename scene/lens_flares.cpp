@@ -66,6 +66,8 @@ void prepareSpriteState(RenderState& rs) {
         unit.wantCube = 0;
     }
     rs.units[0].want2D = 1;
+    // The sprites lie on the lens, not in the world: the scene's fog never reaches them.
+    rs.disable(GL_FOG);
     rs.disable(GL_DEPTH_TEST);
     rs.enable(GL_BLEND);
     rs.disable(GL_LIGHTING);
@@ -103,8 +105,28 @@ float stepFlareFade(float fade, bool visible, float frames, float fadeFrames) {
     return visible ? std::min(1.0f, fade + step) : std::max(0.0f, fade - step);
 }
 
+namespace {
+
+// Puts the scene's fog back on for whatever the caller draws after the flares.
+class FogKeeper {
+public:
+    explicit FogKeeper(RenderState& rs) : rs_(rs), on_(rs.enabled[RenderState::cachedCapIndex(GL_FOG)] != 0) {}
+    ~FogKeeper() {
+        if (on_) rs_.enable(GL_FOG);
+    }
+    FogKeeper(const FogKeeper&) = delete;
+    FogKeeper& operator=(const FogKeeper&) = delete;
+
+private:
+    RenderState& rs_;
+    bool on_;
+};
+
+}  // namespace
+
 void drawLensFlares(Scene& scene) {
     if (!scene.camera) return;
+    FogKeeper keepFog(*renderState);
     SceneCamera& camera = *scene.camera;
     const float f = scene.currentFrame;
     scene.globalFlareIntensity.evaluate(f);

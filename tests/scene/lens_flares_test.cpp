@@ -5,6 +5,8 @@
 #include "scene/lens_flares.h"
 
 #include "tests/scene/scene_render_support.h"
+#include "tests/texture/picture_fixtures.h"
+#include "texture/texture_cache.h"
 
 #include <string>
 #include <vector>
@@ -94,6 +96,25 @@ TEST_F(LensFlares, FadeFollowsTheDepthTestOverScenetime) {
             EXPECT_FLOAT_EQ(light.flareLastFrame, float(i) * 3) << c.name;
         }
     }
+}
+
+// Fog that swallows everything past a thousandth of a unit: the sprites, on the lens, still
+// add their light, and the fog is on again for what the caller draws next.
+TEST_F(LensFlares, SpritesLieOnTheLensBeyondTheFogsReach) {
+    const fixtures::Bytes white(8 * 8 * 3, 255);
+    for (int i = 1; i <= 5; ++i) write("flares/flare0" + std::to_string(i) + ".jpg", fixtures::jpeg(white, 8, 8, 3));
+    textureCache.release();  // earlier tests cached the sprites' pictures as missing
+    // Slightly off the centre of view: a light dead ahead leaves the sprites no direction.
+    auto scene = load(flareScene(1, 20, "FogType 1\nFogMinDist 0\nFogMaxDist 0.001\nFogColor 0 0 255\n"));
+    scene->lights[0]->flareFade = 1;
+    clear();
+    scene->render(0);
+    const Rgb c = centre();
+    EXPECT_GT(c[0], 60) << "the fog's own colour has no red";
+    EXPECT_NEAR(c[0], c[1], 2);
+    EXPECT_TRUE(glIsEnabled(GL_FOG));
+    scene.reset();
+    textureCache.release();
 }
 
 }  // namespace
