@@ -6,15 +6,10 @@
 // included, each frame finished), beside its scene alone, 20 ms of show time per frame.
 
 #include "bench/allocation_counter.h"
+#include "bench/show_context.h"
 #include "effects/blob_effect.h"
 #include "effects/laser_blob.h"
 #include "platform/archive.h"
-#include "platform/gl_caps.h"
-#include "platform/render_state.h"
-#include "platform/screen_size.h"
-#include "scene/mesh_registry.h"
-#include "texture/texture_cache.h"
-#include "tests/support/gl_context.h"
 
 #include <benchmark/benchmark.h>
 
@@ -70,38 +65,9 @@ BENCHMARK_TEMPLATE(BM_BlobUpdate, PlainBlob)->Name("Metaballs_update")->Arg(16)-
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_BlobUpdate, StreakedBlob)->Name("LaserBlob_update")->Arg(16)->Unit(benchmark::kMicrosecond);
 
-// The GL state the show sets up at start, as the player's window creation leaves it.
-void prepareShowContext() {
-    loadGlExtensions();
-    renderState = &globalRenderState;
-    screenWidth = 640;
-    screenHeight = 480;
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_NORMAL_ARRAY);
-    renderState->enable(GL_TEXTURE_2D);
-    renderState->enable(GL_CULL_FACE);
-    glDepthFunc(GL_LEQUAL);
-    glFogi(GL_FOG_MODE, GL_LINEAR);
-    renderState->enable(GL_LIGHTING);
-    renderState->enable(GL_LIGHT0);
-    glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, 1);
-    glViewport(0, 0, 640, 480);
-}
-
 void BM_BlobSectionDrawn(benchmark::State& state, bool sceneOnly) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    TestGlContext gl(640, 480);
-    if (!gl.ok()) {
-        state.SkipWithError("no GL context");
-        return;
-    }
-    prepareShowContext();
-    Archive data;
-    if (data.mount(QUORVEL_SHOW_ARCHIVE) != 0) {
-        state.SkipWithError("cannot mount " QUORVEL_SHOW_ARCHIVE);
-        return;
-    }
-    archive = &data;
+    ShowContext show(state);
+    if (!show.ok()) return;
     {
         BlobEffect effect;
         int time = 0;
@@ -115,9 +81,6 @@ void BM_BlobSectionDrawn(benchmark::State& state, bool sceneOnly) {
             time = (time + 20) % 16000;
         }
     }
-    meshRegistry.release();
-    textureCache.release();
-    archive = nullptr;
 }
 
 BENCHMARK_CAPTURE(BM_BlobSectionDrawn, section, false)->Unit(benchmark::kMillisecond)->UseRealTime();

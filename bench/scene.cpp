@@ -5,16 +5,10 @@
 // the heap allocations of steady playback.
 
 #include "bench/allocation_counter.h"
-#include "platform/archive.h"
-#include "platform/gl_caps.h"
+#include "bench/show_context.h"
 #include "platform/gl_dispatch.h"
-#include "platform/render_state.h"
-#include "platform/screen_size.h"
 #include "lwo/surface_reader.h"
-#include "scene/mesh_registry.h"
 #include "scene/scene.h"
-#include "texture/texture_cache.h"
-#include "tests/support/gl_context.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,26 +41,9 @@ GlDispatch withoutDraws() {
 Texture* noTexture(const TextureDesc&) { return nullptr; }
 
 void BM_SceneRender(benchmark::State& state, const char* file, float unitScale) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    TestGlContext gl(640, 480);
-    if (!gl.ok()) {
-        state.SkipWithError("no GL context");
-        return;
-    }
-    loadGlExtensions();
-    RenderState renderStateCache;
-    renderState = &renderStateCache;
-    screenWidth = 640;
-    screenHeight = 480;
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glFogi(GL_FOG_MODE, GL_LINEAR);
-    Archive data;
-    if (data.mount(QUORVEL_SHOW_ARCHIVE) != 0) {
-        state.SkipWithError("cannot mount " QUORVEL_SHOW_ARCHIVE);
-        return;
-    }
-    archive = &data;
+    ShowContext show(state);
+    if (!show.ok()) return;
+    const SurfaceTextureSource drawnTextures = surfaceTextureSource;
     surfaceTextureSource = noTexture;
     {
         Scene scene(file, unitScale);
@@ -86,10 +63,7 @@ void BM_SceneRender(benchmark::State& state, const char* file, float unitScale) 
         state.counters["allocs_per_frame"] =
             static_cast<double>(heapAllocations() - before) / static_cast<double>(frames ? frames : 1);
     }
-    meshRegistry.release();
-    textureCache.release();
-    archive = nullptr;
-    renderState = nullptr;
+    surfaceTextureSource = drawnTextures;
 }
 
 BENCHMARK_CAPTURE(BM_SceneRender, opening, "scenes/scenka_5.lws", 3.0f)->Unit(benchmark::kMicrosecond);

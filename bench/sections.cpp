@@ -8,19 +8,13 @@
 // threads included: the CPU figure suffers less than the wall clock when other programs
 // share the machine.
 
+#include "bench/show_context.h"
 #include "effects/level_glow.h"
 #include "effects/periodic_glow.h"
 #include "effects/scene_effect.h"
 #include "effects/zoom_glow_fade.h"
-#include "platform/archive.h"
 #include "platform/audio.h"
-#include "platform/gl_caps.h"
-#include "platform/render_state.h"
-#include "platform/screen_size.h"
-#include "scene/mesh_registry.h"
-#include "texture/texture_cache.h"
 #include "tests/support/fixed_level_audio.h"
-#include "tests/support/gl_context.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,27 +35,8 @@ struct Section {
 };
 
 void BM_SectionFrame(benchmark::State& state, Section section) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    TestGlContext gl(640, 480);
-    if (!gl.ok()) {
-        state.SkipWithError("no GL context");
-        return;
-    }
-    loadGlExtensions();
-    RenderState renderStateCache;
-    renderState = &renderStateCache;
-    screenWidth = 640;
-    screenHeight = 480;
-    glViewport(0, 0, screenWidth, screenHeight);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glFogi(GL_FOG_MODE, GL_LINEAR);
-    Archive data;
-    if (data.mount(QUORVEL_SHOW_ARCHIVE) != 0) {
-        state.SkipWithError("cannot mount " QUORVEL_SHOW_ARCHIVE);
-        return;
-    }
-    archive = &data;
+    ShowContext show(state);
+    if (!show.ok()) return;
     // A loud passage (level 0.55): the level glow's copies spread apart as they do in the show.
     FixedLevelAudio loud;
     loud.level = (70u << 16) | 70u;
@@ -96,10 +71,6 @@ void BM_SectionFrame(benchmark::State& state, Section section) {
     }
     audio = nullptr;
     musicStream = 0;
-    meshRegistry.release();
-    textureCache.release();
-    archive = nullptr;
-    renderState = nullptr;
 }
 
 void sectionArgs(benchmark::internal::Benchmark* b) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-BlendGrid::BlendGrid(int kind, int n) : GridSurface(kind, n) {}
+BlendGrid::BlendGrid(int renderKind, int n) : GridSurface(renderKind, n) {}
 
 void BlendGrid::addChild(GridSurface* child) {
     if (child && child->gridSize == gridSize) children.push_back(child);

@@ -1,6 +1,6 @@
 #include "grid/flat_grid.h"
 
-FlatGrid::FlatGrid(float width, float depth, int kind, int n) : GridSurface(kind, n) {
+FlatGrid::FlatGrid(float width, float depth, int renderKind, int n) : GridSurface(renderKind, n) {
     const float size = static_cast<float>(gridSize);
     for (int i = 0; i <= gridSize; ++i) {
         for (int j = 0; j <= gridSize; ++j) {

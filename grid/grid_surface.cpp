@@ -430,9 +430,13 @@ void GridSurface::diffuseBumpPass() {
     c.glFinalCombinerInputNV(GL_VARIABLE_F_NV, GL_SPARE0_NV, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
     c.glFinalCombinerInputNV(GL_VARIABLE_G_NV, GL_SPARE0_NV, GL_UNSIGNED_IDENTITY_NV, GL_ALPHA);
 
+    drawCombinerPass(drawnLightVectors());
+}
+
+void GridSurface::drawCombinerPass(const float* vectors) {
     RenderState& rs = *renderState;
     rs.enable(kRegisterCombiners);
-    bindBumpUnits(drawnLightVectors());
+    bindBumpUnits(vectors);
     rs.applyTextureUnits();
     drawStrips();
     rs.resetTextureMatrices();
@@ -472,12 +476,5 @@ void GridSurface::specularBumpPass() {
     c.glFinalCombinerInputNV(GL_VARIABLE_F_NV, GL_SPARE0_NV, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
     c.glFinalCombinerInputNV(GL_VARIABLE_G_NV, GL_ZERO, GL_UNSIGNED_IDENTITY_NV, GL_ALPHA);
 
-    RenderState& rs = *renderState;
-    rs.enable(kRegisterCombiners);
-    bindBumpUnits(drawnHalfVectors());
-    rs.applyTextureUnits();
-    drawStrips();
-    rs.resetTextureMatrices();
-    rs.units[1].wantCube = 0;
-    rs.disable(kRegisterCombiners);
+    drawCombinerPass(drawnHalfVectors());
 }

@@ -123,4 +123,7 @@ private:
     // Units 0 and 1 of the combiner passes: the normal map, and the normaliser cube map
     // looked up by `vectors`.
     void bindBumpUnits(const float* vectors);
+    // The strips through the register combiners set up by the caller, with `vectors` on
+    // the normaliser cube map.
+    void drawCombinerPass(const float* vectors);
 };

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-HeightMapGrid::HeightMapGrid(Image* pictureIn, float sizeXIn, float sizeZIn, int kind, int n)
-    : GridSurface(kind, n), sizeX(sizeXIn), sizeZ(sizeZIn) {
+HeightMapGrid::HeightMapGrid(Image* pictureIn, float sizeXIn, float sizeZIn, int renderKind, int n)
+    : GridSurface(renderKind, n), sizeX(sizeXIn), sizeZ(sizeZIn) {
     setPicture(pictureIn);
 }
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-SphereGrid::SphereGrid(int kind, int n) : GridSurface(kind, n) {}
+SphereGrid::SphereGrid(int renderKind, int n) : GridSurface(renderKind, n) {}
 
 float SphereGrid::longitude(int i) const { return 6.28318f * static_cast<float>(i) / static_cast<float>(gridSize); }
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-TorusGrid::TorusGrid(int kind, int n) : GridSurface(kind, n) {}
+TorusGrid::TorusGrid(int renderKind, int n) : GridSurface(renderKind, n) {}
 
 float TorusGrid::tubeRadius(float phi) const {
     return 0.4f + tubeAmplitude * std::sin(static_cast<float>(tubeWaves) * phi);
