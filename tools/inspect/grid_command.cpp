@@ -18,7 +18,9 @@
 
 #include <climits>
 #include <cmath>
+#include <iterator>
 #include <memory>
+#include <string>
 
 namespace {
 
