@@ -22,6 +22,8 @@ struct InspectRequest {
     std::vector<double> box;
     std::optional<int> gridSize;
     std::string objPath;
+    // The grid command's cells along each side (--size).
+    std::optional<int> size;
 };
 
 struct InspectCommand {

@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
     app.add_option("--max-texture-size", request.maxTextureSize, "Largest texture edge, as configured for the show")
         ->capture_default_str()
         ->check(CLI::Range(1, 1 << 16));
-    app.add_option("--at", request.frames, "Frames at which the curve command evaluates, e.g. --at 0,15,30")
+    app.add_option("--at", request.frames,
+                   "Frames at which the curve command evaluates, e.g. --at 0,15,30; the grid command's time in ms")
         ->delimiter(',');
     app.add_option("--ball", request.balls, "metaballs: a ball as FILE:TYPE:STRENGTH (repeatable)");
     double threshold = 0.0;
@@ -36,9 +37,12 @@ int main(int argc, char** argv) {
     int gridSize = 0;
     CLI::Option* gridOption = app.add_option("--grid", gridSize, "metaballs: grid points per axis");
     app.add_option("--obj", request.objPath, "metaballs: write the mesh with normals as Wavefront OBJ");
+    int size = 0;
+    CLI::Option* sizeOption = app.add_option("--size", size, "grid: cells along each side of the grid");
     CLI11_PARSE(app, argc, argv);
     if (thresholdOption->count()) request.threshold = threshold;
     if (gridOption->count()) request.gridSize = gridSize;
+    if (sizeOption->count()) request.size = size;
 
     const InspectCommand* command = findInspectCommand(commandName);
     if (!command) {
