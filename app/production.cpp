@@ -11,6 +11,8 @@
 #include "effects/scene_effect.h"
 #include "effects/white_flash.h"
 #include "effects/zoom_glow_fade.h"
+#include "grid/morph_shape_scene.h"
+#include "grid/relief_floor_scene.h"
 #include "platform/window.h"
 #include "texture/screen_quad.h"
 #include "texture/texture.h"
@@ -51,7 +53,7 @@ void showLoadingPicture() {
 // The 3D sections. Sections whose effects are still to come hold their places as pauses.
 // ZoomGlowFade comes first among the screen-copy users: it creates the shared texture.
 void buildSceneTrack(Sequence& track, std::unique_ptr<Effect>& tunnel) {
-    auto opening = std::make_unique<Pause>();
+    auto opening = std::make_unique<MorphShapeScene>();
     Effect* openingEffect = opening.get();
     track.add(std::move(opening), 61700);
     track.add(std::make_unique<ZoomGlowFade>(openingEffect, 61700, 2000), 2000);
@@ -71,7 +73,7 @@ void buildSceneTrack(Sequence& track, std::unique_ptr<Effect>& tunnel) {
     // Continues the shards from where their own slot ended.
     track.add(std::make_unique<LevelGlow>(shardsEffect, 5000), 21000);
     track.add(std::make_unique<Pause>(), 27000);  // rewind montage
-    track.add(std::make_unique<Pause>(), 14000);  // relief floor
+    track.add(std::make_unique<ReliefFloorScene>(), 14000);
     // The last child stays active past its length: the scene track draws nothing to the end.
     track.add(std::make_unique<Pause>(), 1000);
 }

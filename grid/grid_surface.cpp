@@ -60,6 +60,14 @@ bool hasCombiners() { return glCaps.NV_register_combiners && glCaps.ARB_texture_
 
 }  // namespace
 
+int chooseBumpKind(int combinerKind) {
+    if (hasCombiners()) return combinerKind;
+    if (glCaps.EXT_texture_env_combine && glCaps.ARB_texture_env_dot3 && glCaps.ARB_texture_cube_map) return BumpDot3;
+    return LitTextured;
+}
+
+bool canBumpMap() { return glCaps.ARB_texture_cube_map && (glCaps.NV_register_combiners || glCaps.ARB_texture_env_dot3); }
+
 GridSurface::GridSurface(int kindIn, int n) : kind(kindIn), gridSize(std::clamp(n, 1, maxGridSize)) {
     const std::size_t count = static_cast<std::size_t>(vertexCount());
     positions.assign(3 * count, 0.0f);

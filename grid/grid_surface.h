@@ -26,13 +26,20 @@ enum GridRenderKind {
     BumpDot3 = 5,               // dot3Pass, then colorPass multiplied in
 };
 
+// The kind a bump-mapped grid gets on this driver: `combinerKind` (3 or 4) with register
+// combiners and cube maps, else the dot3 texture environment (5) with the combine modes,
+// dot3 and cube maps, else the plain lit kind (1).
+int chooseBumpKind(int combinerKind);
+// Whether the driver can bump-map a grid at all: cube maps with combiners or with dot3.
+bool canBumpMap();
+
 class GridSurface {
 public:
     // Strip indices are 16-bit, so n is at most 255; other sizes are held to 1..255.
     static constexpr int maxGridSize = 255;
 
-    // Kinds 3, 4 and 5 get bump data only where the driver can draw them (see hasBumpData);
-    // a kind 4 grid without it becomes kind 1. Kind 5 grids read the normaliser cube map from
+    // Kind 3 always gets bump data (see hasBumpData); kinds 4 and 5 only where the driver can
+    // draw them, and a kind 4 grid without it becomes kind 1. Kind 5 grids read the normaliser cube map from
     // the texture cache, so they need a current GL context when the driver offers dot3.
     GridSurface(int kind, int n);
     GridSurface(const GridSurface&) = delete;
@@ -60,6 +67,10 @@ public:
     // object-to-world matrix (a singular matrix leaves the stored position alone).
     void setLightPosition(const Mat4& objectToWorld, const Vec3& worldPoint);
     void setEyePosition(const Mat4& objectToWorld, const Vec3& worldPoint);
+
+    // One pass of the colour texture under the fixed-function lights: kind 1's whole
+    // drawing, and what a translucent copy of any kind draws.
+    void litPass();
 
     bool isBumpKind() const { return kind == BumpCombiners || kind == BumpSpecularCombiners || kind == BumpDot3; }
     bool hasBumpData() const { return !lightVectors.empty(); }
@@ -115,7 +126,6 @@ private:
 
     void setVertexArrays();
     void drawStrips();
-    void litPass();
     void colorPass();
     void dot3Pass();
     void diffuseBumpPass();

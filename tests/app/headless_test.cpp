@@ -440,6 +440,37 @@ protected:
                 }
     }
 
+    // `picture` added at opacity `alpha` to a scene in `area`: each cell at least the picture's
+    // part (the scene only adds to it).
+    static void expectPictureAddedOverScene(int time, const Picture& picture, Area area, double alpha) {
+        const Picture s = shot(time);
+        ASSERT_FALSE(s.rgb.empty() || picture.rgb.empty()) << time;
+        constexpr int columns = 8, rows = 6;
+        const double sx0 = area.x0 * width, sy0 = area.y0 * height;
+        const double sw = (area.x1 - area.x0) * width, sh = (area.y1 - area.y0) * height;
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c)
+                for (int ch = 0; ch < 3; ++ch) {
+                    const double seen = s.mean(static_cast<int>(sx0 + sw * c / columns), static_cast<int>(sy0 + sh * r / rows),
+                                               static_cast<int>(sx0 + sw * (c + 1) / columns),
+                                               static_cast<int>(sy0 + sh * (r + 1) / rows), ch);
+                    const double meant = alpha * picture.mean(picture.width * c / columns, picture.height * r / rows,
+                                                              picture.width * (c + 1) / columns,
+                                                              picture.height * (r + 1) / rows, ch);
+                    EXPECT_GE(seen, std::min(255.0, meant) - 5.0) << "at " << time << " ms, cell " << c << "," << r;
+                }
+    }
+
+    // The mean level of all three channels over an area of the shot at `time`.
+    static double meanLevel(int time, Area a) {
+        const Picture s = shot(time);
+        double sum = 0;
+        for (int ch = 0; ch < 3; ++ch)
+            sum += s.mean(static_cast<int>(a.x0 * width), static_cast<int>(a.y0 * height), static_cast<int>(a.x1 * width),
+                          static_cast<int>(a.y1 * height), ch);
+        return sum / 3;
+    }
+
     // A scene fills the frame: most of the picture is lit, and not in one flat colour.
     static void expectScene(int time) {
         const Picture s = shot(time);
@@ -505,33 +536,45 @@ const Moment babePulse[] = {{67200 + 875, 0.7777}, {67200 + 1750, 1.0}, {67200 +
 const Moment blobyPulse[] = {{96200, 0.0}, {96200 + 500, 0.5067}, {96200 + 1000, 0.8}, {96200 + 2000, 0.0}};
 // The logo from 247000 ms: in over 1000 ms, held until 3000, out over the next 3000.
 const Moment logo[] = {{247250, 0.25}, {247500, 0.5}, {249000, 1.0}, {250000, 1.0}, {251500, 0.5}, {253000, 0.0}};
-// Times when no overlay and no scene is drawn: the black fade, between the flashes, the break.
-const int blackTimes[] = {0, 500, 5000, 30000, 60000, 180000, 246900};
-// Times inside the LightWave sections with no overlay over them: the hall, the blob before
-// its picture starts pulsing, scene ten, the tunnel under its periodic glow (plain and
-// glowing), the shards and their level glow.
-const int sceneTimes[] = {64000, 71000, 78900, 94500, 95500, 110500, 118000,
-                          124500, 150500, 152500, 164000, 181500, 185000, 190000};
+// The relief section, the scene track's last, ends here.
+constexpr int reliefEnd = 248200;
+// Times when no overlay and no scene is drawn: the start of the fade from black, the break.
+const int blackTimes[] = {0, 180000};
+// Times inside the 3D sections with no overlay over them: the opening, its zoom glow, the
+// hall, the blob before its picture starts pulsing, scene ten, the tunnel under its periodic
+// glow (plain and glowing), the shards and their level glow, the relief.
+const int sceneTimes[] = {5000,   30000,  60000,  62700,  64000,  71000,  78900,  94500,  95500,  110500,
+                          118000, 124500, 150500, 152500, 164000, 181500, 185000, 190000, 236200, 243200};
 
 const std::vector<int> ShowPictures::shotTimes = [] {
     std::vector<int> times(std::begin(blackTimes), std::end(blackTimes));
     times.insert(times.end(), std::begin(sceneTimes), std::end(sceneTimes));
     for (const Flash& f : flashes)
-        for (int t : {f.start - 100, f.start + 250, f.start + 500, f.start + 1100}) times.push_back(t);
+        for (int t : {f.start + 250, f.start + 500, f.start + 1100}) times.push_back(t);
     for (const auto* moments : {&babePulse, &blobyPulse})
         for (const Moment& m : *moments) times.push_back(m.time);
     for (const Moment& m : logo) times.push_back(m.time);
     return times;
 }();
 
+// The clips flash over the opening: added to the scene in their quarter, gone 100 ms after
+// their second; the other quarters show the scene as it goes on.
 TEST_F(ShowPictures, EachPictureFlashLightsItsQuarterAndNothingElse) {
+    const Area quarters[] = {{0, 0, 0.5, 0.5}, {0.5, 0, 1, 0.5}, {0.5, 0.5, 1, 1}, {0, 0.5, 0.5, 1}};
     for (const Flash& f : flashes) {
         SCOPED_TRACE(f.picture);
         const Picture picture = pictureInTheArchive(f.picture);
-        expectBlack(f.start - 100);
-        expectPicture(f.start + 250, picture, f.quarter, 0.5);
-        expectPicture(f.start + 500, picture, f.quarter, 1.0);
-        expectBlack(f.start + 1100);
+        expectPictureAddedOverScene(f.start + 250, picture, f.quarter, 0.5);
+        expectPictureAddedOverScene(f.start + 500, picture, f.quarter, 1.0);
+        double pictureLevel = 0;
+        for (int ch = 0; ch < 3; ++ch) pictureLevel += picture.mean(0, 0, picture.width, picture.height, ch) / 3;
+        for (const Area& q : quarters) {
+            const double change = meanLevel(f.start + 500, q) - meanLevel(f.start + 1100, q);
+            if (q.x0 == f.quarter.x0 && q.y0 == f.quarter.y0)
+                EXPECT_GT(change, 0.5 * pictureLevel) << "the flash is still there at its end";
+            else
+                EXPECT_LT(std::abs(change), 15.0) << "a flash reaches outside its quarter (" << q.x0 << ", " << q.y0 << ")";
+        }
     }
 }
 
@@ -542,9 +585,15 @@ TEST_F(ShowPictures, ThePulsePicturesCoverTheScreenAtTheirSineWavesOpacity) {
     for (const Moment& m : blobyPulse) expectPictureOverScene(m.time, bloby, m.alpha);
 }
 
+// The logo fades in over the end of the relief section and holds over black.
 TEST_F(ShowPictures, TheLogoFadesInHoldsAndHasFadedOutWhenTheShowEnds) {
     const Picture picture = pictureInTheArchive("ZDQ_velmar_logo1.jpg");
-    for (const Moment& m : logo) expectPicture(m.time, picture, wholeScreen, m.alpha);
+    for (const Moment& m : logo) {
+        if (m.time <= reliefEnd)
+            expectPictureOverScene(m.time, picture, m.alpha);
+        else
+            expectPicture(m.time, picture, wholeScreen, m.alpha);
+    }
 }
 
 TEST_F(ShowPictures, NothingIsDrawnWhereNoOverlayIsActive) {

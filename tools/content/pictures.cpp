@@ -327,8 +327,13 @@ Painted marblePicture(FontRenderer&, int w, int h) {
 // get soft shoulders and a flat top.
 Painted wordPicture(const char* word, FontRenderer& fonts, int w, int h) {
     Canvas c(w, h);
-    const int size = static_cast<int>(h * (std::string(word).size() > 3 ? 0.36f : 0.42f));
+    // As large as the picture holds: the relief samples it on a 50 x 50 grid.
+    int size = static_cast<int>(h * 0.6f);
     Mask mask = fonts.renderLine(word, FontFace::SansBold, size, 2, 8);
+    if (mask.width > w * 0.9f) {
+        size = static_cast<int>(size * w * 0.9f / mask.width);
+        mask = fonts.renderLine(word, FontFace::SansBold, size, 2, 8);
+    }
     mask.blur(3);
     int left = (w - mask.width) / 2, top = (h - mask.height) / 2;
     c.paintMask(mask, left, top, {1, 1, 1, 1}, true);
@@ -337,6 +342,10 @@ Painted wordPicture(const char* word, FontRenderer& fonts, int w, int h) {
         v = smoothstep(0.0f, 1.0f, v);
         return Color{v, v * 0.95f, v * 0.9f, 1};
     });
+    // The relief lays the picture's columns along +x, which its camera sees from right to
+    // left: the word is stored mirrored so that it reads the right way round on the floor.
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w / 2; ++x) std::swap(c.at(x, y), c.at(w - 1 - x, y));
     return c;
 }
 

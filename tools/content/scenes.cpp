@@ -396,16 +396,18 @@ LwScene shardsScene() {
 LwScene reliefScene() {
     LwScene s;
     s.lastFrame = 420;
-    s.objects.push_back(null("Middle", stillMotion(0, 0, 0.6f)));                              // 1
+    s.objects.push_back(null("Middle", stillMotion(0, 0, -0.2f)));                             // 1
     s.objects.push_back(object("Objects\\light_posts.lwo", stillMotion(0, 0, 0)));               // 2
     s.objects.push_back(object("Objects\\sky_dome.lwo", spin({0, 0, 0}, 1, 0, 0, 3600)));          // 3
     s.ambientColor = rgb8(kIndigo);
     s.ambientIntensity = 0.3;
     s.lights.push_back(distant("Key", 20, 55, kCream, 0.85));
-    s.lights.push_back(point("Warm", path({{0, -4, 4, -3}, {420, 4, 4, -3}}), kAmber, 1.0, 9.0));
-    s.lights.push_back(spot("Cool", stillMotion(5, 7, 4), 1, kTeal, 0.8, 20.0, 38.0));
-    // Close enough that the 4 x 4 relief fills most of the picture, the floor round it.
-    s.camera.motion = path({{0, -1.2f, 5.2f, -5.6f}, {420, 1.2f, 5.0f, -5.2f}});
+    s.lights.push_back(point("Warm", path({{0, -4, 4, 3}, {420, 4, 4, 3}}), kAmber, 1.0, 9.0));
+    s.lights.push_back(spot("Cool", stillMotion(5, 7, -4), 1, kTeal, 0.8, 20.0, 38.0));
+    // Close enough that the 4 x 4 relief fills most of the picture, the floor round it; a
+    // slow truck across the section. The camera stands on the side from which the pictures'
+    // words read the right way round.
+    s.camera.motion = path({{0, 1.0f, 4.4f, 4.4f}, {420, -1.0f, 4.3f, 4.4f}});
     s.camera.target = 1;
     s.camera.zoom = 2.8;
     return s;
