@@ -1,8 +1,8 @@
-// Whole frames of the show's LightWave sections as the player draws them, rasteriser
-// included, on a 640 × 480 offscreen context with the archive the build wrote: each scene
-// plain at its unit scale, and the three screen-copy glows round the scenes they wrap in
-// the show. Every frame clears the buffers and ends with glFinish, one frame of 20 ms
-// after another.
+// Whole frames of the show's 3D sections as the player draws them, rasteriser included, on
+// a 640 × 480 offscreen context with the archive the build wrote: each LightWave scene plain
+// at its unit scale, the three screen-copy glows round the scenes they wrap in the show, and
+// the two sections built on grids. Every frame clears the buffers and ends with glFinish,
+// one frame of 20 ms after another.
 //
 // "Time" is the wall clock and "CPU" the whole process's CPU time, the software rasteriser's
 // threads included: the CPU figure suffers less than the wall clock when other programs
@@ -13,6 +13,8 @@
 #include "effects/periodic_glow.h"
 #include "effects/scene_effect.h"
 #include "effects/zoom_glow_fade.h"
+#include "grid/morph_shape_scene.h"
+#include "grid/relief_floor_scene.h"
 #include "platform/audio.h"
 #include "tests/support/fixed_level_audio.h"
 
@@ -34,49 +36,88 @@ struct Section {
     int from;  // the first local time drawn, ms
 };
 
+// Plays `effect` frame after frame, 20 ms apart from `from`, each frame clearing all three
+// buffers first as the show does; with a `loop` the time goes back to `from` after it.
+void playFrames(benchmark::State& state, Effect& effect, int from, int loop) {
+    const auto frame = [&](int time) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        effect.render(time);
+        glFinish();
+    };
+    int time = from;
+    for (int warmUp = 0; warmUp < 10; ++warmUp, time += 20) frame(time);
+    for (auto _ : state) {
+        frame(time);
+        time += 20;
+        if (loop > 0 && time >= from + loop) time = from;
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// A loud passage (level 0.55): the level glow's copies spread apart and the opening's blob
+// swells as they do in the show.
+class LoudMusic {
+public:
+    LoudMusic() {
+        loud_.level = (70u << 16) | 70u;
+        audio = &loud_;
+        musicStream = 7;
+    }
+    ~LoudMusic() {
+        audio = nullptr;
+        musicStream = 0;
+    }
+    LoudMusic(const LoudMusic&) = delete;
+    LoudMusic& operator=(const LoudMusic&) = delete;
+
+private:
+    FixedLevelAudio loud_;
+};
+
 void BM_SectionFrame(benchmark::State& state, Section section) {
     ShowContext show(state);
     if (!show.ok()) return;
-    // A loud passage (level 0.55): the level glow's copies spread apart as they do in the show.
-    FixedLevelAudio loud;
-    loud.level = (70u << 16) | 70u;
-    audio = &loud;
-    musicStream = 7;
-    {
-        SceneEffect scene(section.file, nullptr, section.unitScale);
-        // The glows draw through the texture the zoom glow owns, as in the show.
-        ZoomGlowFade zoom(&scene, 0, 2000);
-        PeriodicGlow periodic(&scene, 0, 1500, 0.05f);
-        LevelGlow level(&scene, 0);
-        Effect* effect = &scene;
-        if (section.wrap == Wrap::ZoomGlow) effect = &zoom;
-        if (section.wrap == Wrap::PeriodicGlow) effect = &periodic;
-        if (section.wrap == Wrap::LevelGlow) effect = &level;
+    LoudMusic music;
+    SceneEffect scene(section.file, nullptr, section.unitScale);
+    // The glows draw through the texture the zoom glow owns, as in the show.
+    ZoomGlowFade zoom(&scene, 0, 2000);
+    PeriodicGlow periodic(&scene, 0, 1500, 0.05f);
+    LevelGlow level(&scene, 0);
+    Effect* effect = &scene;
+    if (section.wrap == Wrap::ZoomGlow) effect = &zoom;
+    if (section.wrap == Wrap::PeriodicGlow) effect = &periodic;
+    if (section.wrap == Wrap::LevelGlow) effect = &level;
+    // The zoom glow fades out over its 2 s; the others run on through their scene.
+    playFrames(state, *effect, section.from, section.wrap == Wrap::ZoomGlow ? 2000 : 0);
+}
 
-        // Each frame clears all three buffers first, as the show does.
-        const auto frame = [&](int time) {
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-            effect->render(time);
-            glFinish();
-        };
-        int time = section.from;
-        for (int warmUp = 0; warmUp < 10; ++warmUp, time += 20) frame(time);
-        for (auto _ : state) {
-            frame(time);
-            time += 20;
-            // The zoom glow fades out over its 2 s; the others run on through their scene.
-            if (section.wrap == Wrap::ZoomGlow && time >= section.from + 2000) time = section.from;
-        }
-        state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    }
-    audio = nullptr;
-    musicStream = 0;
+// The opening through the middle of its minute, and its zoom glow at the end.
+void BM_OpeningFrame(benchmark::State& state, bool zoomGlow) {
+    ShowContext show(state);
+    if (!show.ok()) return;
+    LoudMusic music;
+    MorphShapeScene opening;
+    ZoomGlowFade zoom(&opening, 61700, 2000);
+    if (zoomGlow)
+        playFrames(state, zoom, 0, 2000);
+    else
+        playFrames(state, opening, 20000, 0);
+}
+
+// The relief floor from its start: the three words rise and sink over 18 s.
+void BM_ReliefFrame(benchmark::State& state) {
+    ShowContext show(state);
+    if (!show.ok()) return;
+    ReliefFloorScene relief;
+    playFrames(state, relief, 0, 14000);
 }
 
 void sectionArgs(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->MinTime(2.0);
 }
 
+BENCHMARK_CAPTURE(BM_OpeningFrame, opening, false)->Apply(sectionArgs);
+BENCHMARK_CAPTURE(BM_OpeningFrame, opening_zoom_glow, true)->Apply(sectionArgs);
 BENCHMARK_CAPTURE(BM_SectionFrame, hall, Section{"scenka4c.lws", 1.0f, Wrap::Plain, 0})->Apply(sectionArgs);
 BENCHMARK_CAPTURE(BM_SectionFrame, hall_zoom_glow, Section{"scenka4c.lws", 1.0f, Wrap::ZoomGlow, 0})->Apply(sectionArgs);
 BENCHMARK_CAPTURE(BM_SectionFrame, scene_ten, Section{"scenka_10.lws", 1.0f, Wrap::Plain, 0})->Apply(sectionArgs);
@@ -85,5 +126,6 @@ BENCHMARK_CAPTURE(BM_SectionFrame, tunnel_periodic_glow, Section{"scenka_ba.lws"
 BENCHMARK_CAPTURE(BM_SectionFrame, shards, Section{"scenka_9.lws", 2.5f, Wrap::Plain, 0})->Apply(sectionArgs);
 BENCHMARK_CAPTURE(BM_SectionFrame, shards_level_glow, Section{"scenka_9.lws", 2.5f, Wrap::LevelGlow, 5000})
     ->Apply(sectionArgs);
+BENCHMARK(BM_ReliefFrame)->Apply(sectionArgs);
 
 }  // namespace

@@ -471,6 +471,25 @@ protected:
         return sum / 3;
     }
 
+    // How much the mean level of `area` would rise if `picture` were added to the shot at
+    // `time` in it, where the frame buffer saturates at 255.
+    static double addedLevel(int time, const Picture& picture, Area a) {
+        const Picture s = shot(time);
+        const int x0 = static_cast<int>(a.x0 * width), y0 = static_cast<int>(a.y0 * height);
+        const int x1 = static_cast<int>(a.x1 * width), y1 = static_cast<int>(a.y1 * height);
+        double sum = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const int px = (x - x0) * picture.width / (x1 - x0), py = (y - y0) * picture.height / (y1 - y0);
+                for (int ch = 0; ch < 3; ++ch) {
+                    const int seen = s.rgb[(static_cast<std::size_t>(y) * s.width + x) * 3 + ch];
+                    const int added = picture.rgb[(static_cast<std::size_t>(py) * picture.width + px) * 3 + ch];
+                    sum += std::min(255, seen + added) - seen;
+                }
+            }
+        return sum / (3.0 * (x1 - x0) * (y1 - y0));
+    }
+
     // A scene fills the frame: most of the picture is lit, and not in one flat colour.
     static void expectScene(int time) {
         const Picture s = shot(time);
@@ -566,13 +585,15 @@ TEST_F(ShowPictures, EachPictureFlashLightsItsQuarterAndNothingElse) {
         const Picture picture = pictureInTheArchive(f.picture);
         expectPictureAddedOverScene(f.start + 250, picture, f.quarter, 0.5);
         expectPictureAddedOverScene(f.start + 500, picture, f.quarter, 1.0);
-        double pictureLevel = 0;
-        for (int ch = 0; ch < 3; ++ch) pictureLevel += picture.mean(0, 0, picture.width, picture.height, ch) / 3;
         for (const Area& q : quarters) {
+            SCOPED_TRACE("quarter (" + std::to_string(q.x0) + ", " + std::to_string(q.y0) + ")");
             const double change = meanLevel(f.start + 500, q) - meanLevel(f.start + 1100, q);
-            if (q.x0 == f.quarter.x0 && q.y0 == f.quarter.y0)
-                EXPECT_GT(change, 0.5 * pictureLevel) << "the flash is still there at its end";
-            else
+            if (q.x0 == f.quarter.x0 && q.y0 == f.quarter.y0) {
+                // A dark clip over a bright part of the scene adds too little to tell from the
+                // scene's own motion over the 600 ms.
+                const double added = addedLevel(f.start + 1100, picture, q);
+                if (added >= 10.0) EXPECT_GT(change, 0.5 * added) << "the flash is still there at its end";
+            } else
                 EXPECT_LT(std::abs(change), 15.0) << "a flash reaches outside its quarter (" << q.x0 << ", " << q.y0 << ")";
         }
     }

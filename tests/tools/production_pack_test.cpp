@@ -267,9 +267,9 @@ TEST(ShowScenes, CamerasFrameTheGeometryTheirEffectsDraw) {
         {"scenes/scenka_5.lws", {2.2, 0, -43}, "the morphing blob"},
         {"scenes/scenka_5.lws", {1.8, 0, 0}, "the spiral ribbons' middle"},
         {"scenes/scenka_7.lws", {0, 0, 0}, "the metaball blob"},
-        {"scenes/final_height.lws", {-2, 0, -2}, "the relief's near left corner"},
-        {"scenes/final_height.lws", {2, 0, 2}, "the relief's far right corner"},
-        {"scenes/final_height.lws", {0, 0, 6}, "the floor's far edge"},
+        {"scenes/final_height.lws", {-2, 0, -2}, "the relief's far corner"},
+        {"scenes/final_height.lws", {2, 0, 2}, "the relief's near corner"},
+        {"scenes/final_height.lws", {0, 0, -6}, "the floor's far edge"},
         {"scenes/rura.lws", {0, 200, 0}, "the knot"},
     };
     for (const Case& c : cases) {
