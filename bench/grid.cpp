@@ -1,6 +1,8 @@
 // The opening section's per-frame CPU cost: update of a 50 × 50 bump-mapped blend grid over
-// a sphere and a torus (sines per vertex, tangents, normals, tangent-space light vectors).
+// a sphere and a torus (sines per vertex, tangents, normals, tangent-space light vectors),
+// and the heap allocations it makes per frame.
 
+#include "bench/allocation_counter.h"
 #include "grid/blend_grid.h"
 #include "grid/sphere_grid.h"
 #include "grid/torus_grid.h"
@@ -39,11 +41,16 @@ void blendGridUpdate(benchmark::State& state) {
         mat4Identity(identity);
         blend.setLightPosition(identity, {3, 4, 5});
         int time = 0;
+        long frames = 0;
+        const long before = heapAllocations();
         for (auto _ : state) {
             blend.update(time);
             time = (time + 17) % 3000;
+            ++frames;
             benchmark::DoNotOptimize(blend.lightVectors.data());
         }
+        state.counters["allocs_per_frame"] =
+            static_cast<double>(heapAllocations() - before) / static_cast<double>(frames ? frames : 1);
     }
     textureCache.release();
 }
