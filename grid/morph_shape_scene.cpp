@@ -28,9 +28,21 @@ MorphShapeScene::MorphShapeScene()
     blob.setColorTexture("textures/30-09-97.jpg", 2.0f, 2.0f);
     blob.addChild(&sphere);
     blob.addChild(&torus);
-    if (std::unique_ptr<Envelope> morph = readEnvelopeFile("motions/morph1.env")) blob.setBlendEnvelope(*morph);
+    if (std::unique_ptr<Envelope> morph = readEnvelopeFile(morphEnvelopeFile)) blob.setBlendEnvelope(*morph);
+    shapeSphere(sphere, 0);
+    shapeTorus(torus, 0);
+}
+
+void MorphShapeScene::shapeSphere(SphereGrid& sphere, int time) {
     sphere.setWaveCounts(5, 5);
+    sphere.setAmplitude(0.2f * std::sin(0.001f * static_cast<float>(time)));
+}
+
+void MorphShapeScene::shapeTorus(TorusGrid& torus, int time) {
+    const float t = static_cast<float>(time);
     torus.setWaveCounts(3, 5);
+    torus.setRingAmplitude(0.3f * std::sin(0.0012f * t));
+    torus.setTubeAmplitude(0.1f * std::sin(0.002f * t));
 }
 
 void MorphShapeScene::blobPlacement(int time, Mat4& out) {
@@ -63,9 +75,8 @@ void MorphShapeScene::render(int time) {
     ribbon.draw(time);
     glPopMatrix();
 
-    sphere.setAmplitude(0.2f * std::sin(0.001f * t));
-    torus.setRingAmplitude(0.3f * std::sin(0.0012f * t));
-    torus.setTubeAmplitude(0.1f * std::sin(0.002f * t));
+    shapeSphere(sphere, time);
+    shapeTorus(torus, time);
 
     if (canBumpMap() && sceneA.camera) {
         Mat4 placement;

@@ -29,6 +29,13 @@ public:
     // The blob's scale for a music level m (about 1 at full scale): (1 + 0.2 m)² + 0.1, so
     // 1.1 in silence and 1.54 at full level. Its shell is 1.3 times larger.
     static float swell(float level);
+    // The blob's two shapes as the section sets them at a time: the sphere with 5 × 5 waves
+    // of amplitude 0.2 sin(0.001 t); the torus with 3 ring and 5 tube waves of amplitudes
+    // 0.3 sin(0.0012 t) and 0.1 sin(0.002 t).
+    static void shapeSphere(SphereGrid& sphere, int time);
+    static void shapeTorus(TorusGrid& torus, int time);
+
+    static constexpr const char* morphEnvelopeFile = "motions/morph1.env";
 
     Scene sceneA;
     Scene sceneB;

@@ -52,10 +52,10 @@ ReliefFloorScene::Phase ReliefFloorScene::phaseAt(int time) {
 ReliefFloorScene::ReliefFloorScene()
     : scene("scenes/final_height.lws", 1.0f),
       floor(12.0f, 12.0f, chooseBumpKind(BumpCombiners), 10),
-      pictureWe(loadRgba("textures/we.jpg")),
+      pictureWe(loadRgba(pictureFiles[0])),
       relief(pictureWe.get(), 4.0f, 4.0f, chooseBumpKind(BumpCombiners), 50),
-      pictureLove(loadRgba("textures/love.jpg")),
-      pictureYou(loadRgba("textures/you.jpg")) {
+      pictureLove(loadRgba(pictureFiles[1])),
+      pictureYou(loadRgba(pictureFiles[2])) {
     dressGrid(floor, 3.0f, 15.0f);
     dressGrid(relief, 1.0f, 5.0f);
 }

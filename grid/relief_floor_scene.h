@@ -21,6 +21,7 @@ public:
         float heightScale;
     };
     static Phase phaseAt(int time);
+    static constexpr const char* pictureFiles[3] = {"textures/we.jpg", "textures/love.jpg", "textures/you.jpg"};
 
     // Loads the scene and the three pictures and builds both grids with the best bump kind
     // the driver draws (3, else 5, else plain lit). A picture that cannot be read leaves the

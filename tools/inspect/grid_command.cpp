@@ -11,6 +11,8 @@
 #include "grid/blend_grid.h"
 #include "grid/flat_grid.h"
 #include "grid/height_map_grid.h"
+#include "grid/morph_shape_scene.h"
+#include "grid/relief_floor_scene.h"
 #include "grid/sphere_grid.h"
 #include "grid/torus_grid.h"
 #include "platform/archive.h"
@@ -25,8 +27,7 @@
 namespace {
 
 constexpr const char* kindNames[] = {"sphere", "torus", "flat", "height-map", "blend"};
-constexpr const char* reliefPicture = "textures/we.jpg";
-constexpr const char* morphEnvelope = "motions/morph1.env";
+constexpr const char* morphEnvelope = MorphShapeScene::morphEnvelopeFile;
 
 std::string kindList() {
     std::string list;
@@ -45,18 +46,6 @@ bool archiveHolds(const char* name) {
     if (archive->open(name, &handle) != 0) return false;
     archive->close(handle);
     return true;
-}
-
-// The show's settings at `time` ms, shared by the shapes drawn alone and as blend children.
-void shapeSphere(SphereGrid& sphere, int time) {
-    sphere.setWaveCounts(5, 5);
-    sphere.setAmplitude(0.2f * std::sin(0.001f * static_cast<float>(time)));
-}
-
-void shapeTorus(TorusGrid& torus, int time) {
-    torus.setWaveCounts(3, 5);
-    torus.setRingAmplitude(0.3f * std::sin(0.0012f * static_cast<float>(time)));
-    torus.setTubeAmplitude(0.1f * std::sin(0.002f * static_cast<float>(time)));
 }
 
 InspectReport sphereSettings(const SphereGrid& sphere) {
@@ -111,7 +100,7 @@ void reportSurface(const GridSurface& grid, InspectReport& report) {
 
 void inspectSphere(int n, int time, InspectReport& report) {
     SphereGrid sphere(ShapeOnly, n);
-    shapeSphere(sphere, time);
+    MorphShapeScene::shapeSphere(sphere, time);
     sphere.update(time);
     report["settings"] = sphereSettings(sphere);
     reportSurface(sphere, report);
@@ -119,7 +108,7 @@ void inspectSphere(int n, int time, InspectReport& report) {
 
 void inspectTorus(int n, int time, InspectReport& report) {
     TorusGrid torus(ShapeOnly, n);
-    shapeTorus(torus, time);
+    MorphShapeScene::shapeTorus(torus, time);
     torus.update(time);
     report["settings"] = torusSettings(torus);
     reportSurface(torus, report);
@@ -132,7 +121,10 @@ void inspectFlat(int n, int time, InspectReport& report) {
     reportSurface(flat, report);
 }
 
+// The relief as the section shows it at `time`: the phase's picture at the phase's height.
 void inspectHeightMap(int n, int time, InspectReport& report) {
+    const ReliefFloorScene::Phase phase = ReliefFloorScene::phaseAt(time);
+    const char* reliefPicture = ReliefFloorScene::pictureFiles[phase.picture];
     std::unique_ptr<Image> picture = loadPictureByExtension(reliefPicture);
     InspectReport pictureReport = {{"file", reliefPicture}};
     if (!picture) {
@@ -144,7 +136,7 @@ void inspectHeightMap(int n, int time, InspectReport& report) {
             picture->width == picture->height ? "read" : "not square: the relief stays flat";
     }
     HeightMapGrid relief(picture.get(), 4, 4, LitTextured, n);
-    relief.setHeightScale(std::sin(0.000785f * static_cast<float>(time)) * 0.4f);
+    relief.setHeightScale(phase.heightScale);
     relief.update(time);
     report["settings"] = {{"sizeX", 4}, {"sizeZ", 4}, {"heightScale", reportFloat(relief.heightScale)},
                           {"picture", std::move(pictureReport)}};
@@ -154,8 +146,8 @@ void inspectHeightMap(int n, int time, InspectReport& report) {
 void inspectBlend(int n, int time, InspectReport& report) {
     SphereGrid sphere(ShapeOnly, n);
     TorusGrid torus(ShapeOnly, n);
-    shapeSphere(sphere, time);
-    shapeTorus(torus, time);
+    MorphShapeScene::shapeSphere(sphere, time);
+    MorphShapeScene::shapeTorus(torus, time);
     BlendGrid blend(LitTextured, n);
     blend.addChild(&sphere);
     blend.addChild(&torus);
