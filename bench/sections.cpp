@@ -9,6 +9,7 @@
 // share the machine.
 
 #include "bench/show_context.h"
+#include "effects/blob_effect.h"
 #include "effects/level_glow.h"
 #include "effects/periodic_glow.h"
 #include "effects/scene_effect.h"
@@ -104,6 +105,15 @@ void BM_OpeningFrame(benchmark::State& state, bool zoomGlow) {
         playFrames(state, opening, 20000, 0);
 }
 
+// The blob section through its first seconds, the music loud.
+void BM_BlobFrame(benchmark::State& state) {
+    ShowContext show(state);
+    if (!show.ok()) return;
+    LoudMusic music;
+    BlobEffect blobs;
+    playFrames(state, blobs, 0, 16000);
+}
+
 // The relief floor from its start: the three words rise and sink over 18 s.
 void BM_ReliefFrame(benchmark::State& state) {
     ShowContext show(state);
@@ -126,6 +136,7 @@ BENCHMARK_CAPTURE(BM_SectionFrame, tunnel_periodic_glow, Section{"scenka_ba.lws"
 BENCHMARK_CAPTURE(BM_SectionFrame, shards, Section{"scenka_9.lws", 2.5f, Wrap::Plain, 0})->Apply(sectionArgs);
 BENCHMARK_CAPTURE(BM_SectionFrame, shards_level_glow, Section{"scenka_9.lws", 2.5f, Wrap::LevelGlow, 5000})
     ->Apply(sectionArgs);
+BENCHMARK(BM_BlobFrame)->Apply(sectionArgs);
 BENCHMARK(BM_ReliefFrame)->Apply(sectionArgs);
 
 }  // namespace
