@@ -9,6 +9,8 @@
 #include "effects/picture_flash.h"
 #include "effects/pulse_picture.h"
 #include "effects/scene_effect.h"
+#include "effects/swirl_effect.h"
+#include "effects/wave_plane.h"
 #include "effects/white_flash.h"
 #include "effects/zoom_glow_fade.h"
 #include "grid/morph_shape_scene.h"
@@ -61,7 +63,7 @@ void buildSceneTrack(Sequence& track, std::unique_ptr<Effect>& tunnel) {
     track.add(std::make_unique<Pause>(), 15000);  // twin scene
     track.add(std::make_unique<BlobEffect>(), 16000);
     track.add(std::make_unique<SceneEffect>("scenka_10.lws", nullptr, 1.0f), 16000);
-    track.add(std::make_unique<Pause>(), 24000);  // swirl
+    track.add(std::make_unique<SwirlEffect>(), 24000);
     // The tunnel belongs to no track: the glow and, later, the montage borrow it, and the
     // production keeps it until the end of the show.
     tunnel = std::make_unique<SceneEffect>("scenka_ba.lws", nullptr, 1.2f);
@@ -123,8 +125,8 @@ void buildPictureTrack(Sequence& track) {
     track.add(std::make_unique<Pause>(), 22000);
     track.add(std::make_unique<PulsePicture>("ZDQ_for_bloby_512.jpg", 4000.0f, -0.2f, 1.0f), 14000);
     track.add(std::make_unique<Pause>(), 68000);
-    // Holds the place of the credits plane ("ZDQ_Quorvel_credits.jpg"), active to the end.
-    track.add(std::make_unique<Pause>(), 11000);
+    // The last child stays active to the end; the credits draw nothing after their 11 s.
+    track.add(std::make_unique<CreditsPlane>("ZDQ_Quorvel_credits.jpg", 30), 11000);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Whole frames of the show's 3D sections as the player draws them, rasteriser included, on
 // a 640 × 480 offscreen context with the archive the build wrote: each LightWave scene plain
-// at its unit scale, the three screen-copy glows round the scenes they wrap in the show, and
-// the two sections built on grids. Every frame clears the buffers and ends with glFinish,
-// one frame of 20 ms after another.
+// at its unit scale, the three screen-copy glows round the scenes they wrap in the show, the
+// two sections built on grids, and the swirl. Every frame clears the buffers and ends with
+// glFinish, one frame of 20 ms after another.
 //
 // "Time" is the wall clock and "CPU" the whole process's CPU time, the software rasteriser's
 // threads included: the CPU figure suffers less than the wall clock when other programs
@@ -13,6 +13,7 @@
 #include "effects/level_glow.h"
 #include "effects/periodic_glow.h"
 #include "effects/scene_effect.h"
+#include "effects/swirl_effect.h"
 #include "effects/zoom_glow_fade.h"
 #include "grid/morph_shape_scene.h"
 #include "grid/relief_floor_scene.h"
@@ -122,6 +123,14 @@ void BM_ReliefFrame(benchmark::State& state) {
     playFrames(state, relief, 0, 14000);
 }
 
+// The swirl from its start: four water layers and the swirl grid, fading in and out over 24 s.
+void BM_SwirlFrame(benchmark::State& state) {
+    ShowContext show(state);
+    if (!show.ok()) return;
+    SwirlEffect swirl;
+    playFrames(state, swirl, 0, 24000);
+}
+
 void sectionArgs(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->MinTime(2.0);
 }
@@ -137,6 +146,7 @@ BENCHMARK_CAPTURE(BM_SectionFrame, shards, Section{"scenka_9.lws", 2.5f, Wrap::P
 BENCHMARK_CAPTURE(BM_SectionFrame, shards_level_glow, Section{"scenka_9.lws", 2.5f, Wrap::LevelGlow, 5000})
     ->Apply(sectionArgs);
 BENCHMARK(BM_BlobFrame)->Apply(sectionArgs);
+BENCHMARK(BM_SwirlFrame)->Apply(sectionArgs);
 BENCHMARK(BM_ReliefFrame)->Apply(sectionArgs);
 
 }  // namespace

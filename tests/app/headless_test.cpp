@@ -557,13 +557,15 @@ const Moment blobyPulse[] = {{96200, 0.0}, {96200 + 500, 0.5067}, {96200 + 1000,
 const Moment logo[] = {{247250, 0.25}, {247500, 0.5}, {249000, 1.0}, {250000, 1.0}, {251500, 0.5}, {253000, 0.0}};
 // The relief section, the scene track's last, ends here.
 constexpr int reliefEnd = 248200;
-// Times when no overlay and no scene is drawn: the start of the fade from black, the break.
-const int blackTimes[] = {0, 180000};
-// Times inside the 3D sections with no overlay over them: the opening, its zoom glow, the
-// hall, the blob before its picture starts pulsing, scene ten, the tunnel under its periodic
-// glow (plain and glowing), the shards and their level glow, the relief.
+// Times when no overlay and no scene is drawn: the start of the fade from black.
+const int blackTimes[] = {0};
+// Times inside the 3D sections with no overlay over them (or the credits over the break): the
+// opening, its zoom glow, the hall, the blob before its picture starts pulsing, scene ten,
+// the swirl, the tunnel under its periodic glow (plain and glowing), the credits over the
+// break, the shards and their level glow, the relief.
 const int sceneTimes[] = {5000,   30000,  60000,  62700,  64000,  71000,  78900,  94500,  95500,  110500,
-                          118000, 124500, 150500, 152500, 164000, 181500, 185000, 190000, 236200, 243200};
+                          118000, 124500, 128200, 133200, 141200, 147000, 150500, 152500, 164000, 181500,
+                          183200, 185000, 190000, 236200, 243200};
 
 const std::vector<int> ShowPictures::shotTimes = [] {
     std::vector<int> times(std::begin(blackTimes), std::end(blackTimes));

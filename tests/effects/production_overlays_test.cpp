@@ -29,7 +29,7 @@ const Picture kPictures[] = {
     {"clip7.jpg", {120, 120, 120}}, {"beat0.jpg", {250, 120, 0}},  {"beat1.jpg", {0, 120, 250}},
     {"beat2.jpg", {120, 250, 0}},  {"beat3.jpg", {250, 0, 120}},   {"babe.jpg", {180, 90, 60}},
     {"ZDQ_for_bloby_512.jpg", {60, 90, 180}}, {"ZDQ_velmar_logo1.jpg", {240, 220, 160}},
-    {"textures/Loading.jpg", {10, 250, 10}},
+    {"textures/Loading.jpg", {10, 250, 10}}, {"ZDQ_Quorvel_credits.jpg", {90, 60, 160}},
 };
 
 Rgb colourOf(const char* name) {
@@ -90,6 +90,9 @@ TEST_F(ProductionOverlays, EachOverlayAppearsAtItsTimeAndPlace) {
         {53700, black, black, black, colourOf("clip7.jpg")},
         {68950, colourOf("babe.jpg"), colourOf("babe.jpg"), colourOf("babe.jpg"), colourOf("babe.jpg")},
         {126250, white, white, white, white},
+        {183200, colourOf("ZDQ_Quorvel_credits.jpg"), colourOf("ZDQ_Quorvel_credits.jpg"),
+         colourOf("ZDQ_Quorvel_credits.jpg"), colourOf("ZDQ_Quorvel_credits.jpg")},
+        {190000, black, black, black, black},
         {195250, colourOf("beat0.jpg"), colourOf("beat0.jpg"), colourOf("beat0.jpg"), colourOf("beat0.jpg")},
         {205750, colourOf("beat3.jpg"), colourOf("beat3.jpg"), colourOf("beat3.jpg"), colourOf("beat3.jpg")},
         {248500, colourOf("ZDQ_velmar_logo1.jpg"), colourOf("ZDQ_velmar_logo1.jpg"),

@@ -219,24 +219,60 @@ Painted blobPoster(FontRenderer& fonts, int w, int h) {
     return c;
 }
 
+// Text with its left end (align 0), centre (0.5) or right end (1) at x, centred on cy,
+// with a soft glow of its own colour.
+void textAt(Canvas& c, FontRenderer& fonts, const std::string& text, FontFace face, int size, float x, float cy,
+            float align, Color color, float glow, float tracking = 0.0f) {
+    const int pad = size / 2 + 4;
+    Mask mask = fonts.renderLine(text, face, size, tracking, pad);
+    const float inkWidth = mask.width - 2.0f * pad;
+    const int left = static_cast<int>(x - align * inkWidth) - pad, top = static_cast<int>(cy - mask.height * 0.5f);
+    if (glow > 0) {
+        Mask halo = mask;
+        halo.blur(std::max(2, size / 6));
+        c.paintMask(halo, left, top, {color.r, color.g, color.b, glow}, true);
+    }
+    c.paintMask(mask, left, top, color);
+}
+
+// The credits: painted 4:3, as the plane shows them, over the night before the shards. The
+// plane overfills the screen a little and ripples, so everything keeps clear of the edges.
 Painted creditsPicture(FontRenderer& fonts, int w, int h) {
     Canvas c(w, h);
-    c.verticalGradient({color(kIndigo), color(kInk), color(kIndigo)});
-    c.addGlow(w * 0.5f, h * 0.18f, w * 0.45f, {0.9f, 0.35f, 0.5f, 0.35f}, 2);
-    title(c, fonts, "Quorvel", FontFace::SerifBold, 64, w * 0.5f, h * 0.16f, color(kCream), 0.7f, 2);
+    const float horizon = h * 0.86f;
+    for (int y = 0; y < h; ++y) {
+        const float t = y / horizon;
+        Color sky = t < 0.6f ? mix(color(kInk), color(kIndigo), t / 0.6f)
+                   : t < 1.0f ? mix(color(kIndigo), color(kViolet), (t - 0.6f) / 0.4f * 0.7f)
+                              : mix(color(kIndigo), color(kInk), std::min(1.0f, (y - horizon) / (h - horizon) * 1.5f));
+        for (int x = 0; x < w; ++x) c.at(x, y) = sky;
+    }
+    stars(c, 70, 91, 0.55f);
+    // A thin band of afterglow on the horizon, mirrored faintly in the water below it.
+    c.addGlow(w * 0.5f, horizon, w * 0.55f, {1.0f, 0.45f, 0.5f, 0.45f}, 2.5f, 6.0f);
+    c.rect(w * 0.1f, horizon - 1, w * 0.9f, horizon + 1, mix(color(kRose), color(kAmber), 0.4f));
+    for (int i = 1; i < 6; ++i) {
+        const float y = horizon + i * 7.0f, half = w * (0.3f - i * 0.045f);
+        c.rect(w * 0.5f - half, y, w * 0.5f + half, y + 1.5f, {1.0f, 0.6f, 0.5f, 0.35f - i * 0.05f});
+    }
+
+    textAt(c, fonts, "Quorvel", FontFace::SerifBold, 66, w * 0.5f, h * 0.15f, 0.5f, color(kCream), 0.7f, 2);
+    c.rect(w * 0.38f, h * 0.235f, w * 0.62f, h * 0.235f + 2, color(kRose));
     struct Line {
         const char* role;
         const char* name;
     };
-    const Line lines[] = {{"code", "Orrin Tal"}, {"music", "Sefa Marr"}, {"graphics", "Ilse Varn"},
-                          {"3d", "Kestrel"}, {"support", "the Velmar crew"}};
-    float y = h * 0.33f;
+    // Capitals and names without descenders: every ink box centres on its line.
+    const Line lines[] = {{"CODE", "Orrin Tal"}, {"MUSIC", "Sefa Marr"}, {"GRAPHICS", "Ilse Varn"},
+                          {"3D", "Kestrel"}, {"SUPPORT", "the Velmar crew"}};
+    float y = h * 0.34f;
     for (const Line& l : lines) {
-        title(c, fonts, l.role, FontFace::Mono, 20, w * 0.5f, y, color(kAmber), 0.3f, 3);
-        title(c, fonts, l.name, FontFace::Serif, 30, w * 0.5f, y + 28, color(kIce), 0.3f, 1);
-        y += 58;
+        textAt(c, fonts, l.role, FontFace::Mono, 17, w * 0.43f, y, 1.0f, color(kAmber), 0.3f, 3);
+        textAt(c, fonts, l.name, FontFace::Serif, 28, w * 0.48f, y, 0.0f, color(kIce), 0.3f, 1);
+        y += h * 0.085f;
     }
-    title(c, fonts, "velmar 1997", FontFace::Mono, 16, w * 0.5f, h * 0.95f, color(kRose), 0.4f, 4);
+    textAt(c, fonts, "velmar 1997", FontFace::Mono, 15, w * 0.5f, h * 0.775f, 0.5f, color(kCream), 0.3f, 4);
+    c.vignette(0.35f);
     return c;
 }
 
@@ -379,15 +415,46 @@ Painted laserPicture(FontRenderer&, int w, int h) {
     return c;
 }
 
+// The gap between the nearest and the second-nearest of one jittered point per cell, on a
+// torus of cells × cells (x and y in cells): 0 on the borders between cells.
+float tileCellGap(float x, float y, int cells, std::uint32_t seed) {
+    const int cx = static_cast<int>(std::floor(x)), cy = static_cast<int>(std::floor(y));
+    float nearest = 1e9f, second = 1e9f;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int gx = cx + dx, gy = cy + dy;
+            const std::uint32_t cell = static_cast<std::uint32_t>(((gx % cells) + cells) % cells) * 7919u +
+                                       static_cast<std::uint32_t>(((gy % cells) + cells) % cells) * 104729u + seed;
+            const float px = gx + 0.15f + 0.7f * hashUnit(cell * 2u), py = gy + 0.15f + 0.7f * hashUnit(cell * 2u + 1u);
+            const float d = std::hypot(x - px, y - py);
+            if (d < nearest) {
+                second = nearest;
+                nearest = d;
+            } else if (d < second) {
+                second = d;
+            }
+        }
+    return second - nearest;
+}
+
+// Water seen from below: two nets of caustic light, warped and crossing, over deep indigo
+// and violet. Tiles both ways: the swirl wraps it round its whirlpools many times.
 Painted swirlPicture(FontRenderer&, int w, int h) {
     Canvas c(w, h);
     c.forEach([&](int x, int y, const Color&) {
-        float u = static_cast<float>(x) / w * 4, v = static_cast<float>(y) / h * 4;
-        float a = tileFbm(u, v, 4, 4, 301), b = tileFbm(u + 1.7f, v + 9.2f, 4, 4, 302);
-        float caustic = std::pow(1 - std::fabs(a - b) * 2.2f, 6.0f);
-        Color base = mix(color(kIndigo), color(kViolet), a);
-        base = mix(base, color(kTeal), caustic * 0.8f);
-        return mix(base, color(kCream), std::pow(caustic, 3.0f) * 0.6f);
+        const float u = static_cast<float>(x) / w, v = static_cast<float>(y) / h;
+        const float depth = tileFbm(u * 3, v * 3, 3, 4, 311);
+        const float warpX = tileFbm(u * 4, v * 4, 4, 3, 312) - 0.5f, warpY = tileFbm(u * 4, v * 4, 4, 3, 313) - 0.5f;
+        const float wide = tileCellGap(u * 5 + warpX * 1.4f, v * 5 + warpY * 1.4f, 5, 314);
+        const float fine = tileCellGap(u * 9 - warpY * 2.0f, v * 9 + warpX * 2.0f, 9, 315);
+        const float lineWide = std::pow(1 - smoothstep(0.0f, 0.22f, wide), 2.5f);
+        const float lineFine = std::pow(1 - smoothstep(0.0f, 0.16f, fine), 3.0f) * 0.55f;
+        const float light = std::clamp(lineWide + lineFine, 0.0f, 1.4f);
+        Color base = mix(color(kInk), color(kIndigo), 0.5f + 0.5f * depth);
+        base = mix(base, color(kViolet), smoothstep(0.4f, 0.75f, depth) * 0.85f);
+        Color col = mix(base, color(kTeal), std::min(1.0f, light) * 0.85f);
+        col = mix(col, color(kIce), smoothstep(0.6f, 1.2f, light) * 0.7f);
+        return mix(col, color(kCream), smoothstep(1.0f, 1.4f, light) * 0.6f);
     });
     return c;
 }
@@ -548,7 +615,7 @@ std::vector<PictureJob> pictureJobs() {
         {{"ZDQ_velmar_logo1.jpg", 640, 480, F::Jpeg}, logoPicture},
         {{"babe.jpg", 400, 300, F::Jpeg}, postcardPicture},
         {{"ZDQ_for_bloby_512.jpg", 512, 512, F::Jpeg}, blobPoster},
-        {{"ZDQ_Quorvel_credits.jpg", 512, 512, F::Jpeg}, creditsPicture},
+        {{"ZDQ_Quorvel_credits.jpg", 640, 480, F::Jpeg}, creditsPicture},
         {{"textures/szachownica.jpg", 128, 128, F::Jpeg}, checkerPicture},
         {{"textures/detail.jpg", 256, 256, F::JpegGrey}, detailPicture},
         {{"textures/30-09-97.jpg", 256, 256, F::Jpeg}, marblePicture},
@@ -557,7 +624,7 @@ std::vector<PictureJob> pictureJobs() {
         {{"textures/you.jpg", 256, 256, F::Jpeg}, [](FontRenderer& f, int w, int h) { return wordPicture("you", f, w, h); }},
         {{"textures/bloby.jpg", 256, 256, F::Jpeg}, sphereMapPicture},
         {{"textures/laser.jpg", 48, 256, F::Jpeg}, laserPicture},
-        {{"textures/bloby_srodek2.jpg", 256, 256, F::Jpeg}, swirlPicture},
+        {{"textures/bloby_srodek2.jpg", 512, 512, F::Jpeg}, swirlPicture},
         // surfaces of the objects
         {{"textures/panel.jpg", 256, 256, F::Jpeg}, panelPicture},
         {{"textures/chrome.jpg", 128, 128, F::Jpeg}, sphereMapPicture},

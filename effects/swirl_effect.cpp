@@ -1,0 +1,27 @@
+#include "effects/swirl_effect.h"
+
+#include "platform/gl_dispatch.h"
+#include "platform/render_state.h"
+#include "texture/texture_cache.h"
+
+#include <cmath>
+
+SwirlEffect::SwirlEffect() {
+    for (auto& layer : layers_) layer = std::make_unique<WaveLayer>(pictureName, 30);
+    grid_ = std::make_unique<SwirlGrid>(textureCache.get(pictureName), 50);
+}
+
+float SwirlEffect::gridAlphaAt(int time) {
+    return 0.5f * std::sin(static_cast<float>(time) * 0.0005233334f);
+}
+
+void SwirlEffect::render(int time) {
+    renderState->enable(GL_BLEND);
+    glDispatch.blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    for (int k = 0; k < static_cast<int>(layers_.size()); ++k) layers_[k]->render(time + 1000 * k);
+
+    const float colour[4] = {1.0f, 1.0f, 1.0f, gridAlphaAt(time)};
+    glDispatch.color4fv(colour);
+    grid_->update(static_cast<float>(time) * 0.03333f);
+    grid_->draw();
+}
