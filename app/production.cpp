@@ -8,7 +8,9 @@
 #include "effects/periodic_glow.h"
 #include "effects/picture_flash.h"
 #include "effects/pulse_picture.h"
+#include "effects/rewind_montage.h"
 #include "effects/scene_effect.h"
+#include "effects/twin_scene_glow.h"
 #include "effects/white_flash.h"
 #include "effects/zoom_glow_fade.h"
 #include "grid/morph_shape_scene.h"
@@ -58,7 +60,7 @@ void buildSceneTrack(Sequence& track, std::unique_ptr<Effect>& tunnel) {
     track.add(std::move(opening), 61700);
     track.add(std::make_unique<ZoomGlowFade>(openingEffect, 61700, 2000), 2000);
     track.add(std::make_unique<SceneEffect>("scenka4c.lws", nullptr, 1.0f), 15500);
-    track.add(std::make_unique<Pause>(), 15000);  // twin scene
+    track.add(std::make_unique<TwinSceneGlow>(), 15000);
     track.add(std::make_unique<BlobEffect>(), 16000);
     track.add(std::make_unique<SceneEffect>("scenka_10.lws", nullptr, 1.0f), 16000);
     track.add(std::make_unique<Pause>(), 24000);  // swirl
@@ -72,7 +74,14 @@ void buildSceneTrack(Sequence& track, std::unique_ptr<Effect>& tunnel) {
     track.add(std::move(shards), 5000);
     // Continues the shards from where their own slot ended.
     track.add(std::make_unique<LevelGlow>(shardsEffect, 5000), 21000);
-    track.add(std::make_unique<Pause>(), 27000);  // rewind montage
+    // Windows of the shards, the tunnel, scene ten and the hall, each played backwards; scene
+    // ten and the hall are the track's sixth and third sections.
+    auto montage = std::make_unique<RewindMontage>();
+    montage->add(shardsEffect, 20000, -2000, 10000);
+    montage->add(tunnel.get(), 16000, 13000, 5000);
+    montage->add(track.child(5), 12000, 6000, 6000);
+    montage->add(track.child(2), 12100, 11000, 6000);
+    track.add(std::move(montage), 27000);
     track.add(std::make_unique<ReliefFloorScene>(), 14000);
     // The last child stays active past its length: the scene track draws nothing to the end.
     track.add(std::make_unique<Pause>(), 1000);
