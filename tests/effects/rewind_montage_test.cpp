@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -127,27 +128,34 @@ TEST_F(MontageRendering, AMontageWithoutWindowsReportsOnceAndDrawsNothing) {
     expectNear(at(0.5f, 0.5f), {90, 90, 90}, 0, "the frame as it was");
 }
 
+// As in the show, with the shared texture made first, and without one, when the montage
+// trails through its own texture alone.
 TEST_F(MontageRendering, TheTrailKeepsAFadingCopyOfThePreviousFrame) {
-    MovingPatch patch;
-    ZoomGlowFade owner(&patch, 0, 1000);  // built first in the show: it makes the shared texture
-    RewindMontage montage;
-    montage.add(&patch, 0, 10000, 10000);
-    const Rgb colour = {200, 120, 40};
-    // The first frame: the shared texture is still empty and adds nothing.
-    montage.render(0);
-    expectNear(at(0.25f, 0.5f), colour, 2, "first frame, left");
-    expectNear(at(0.75f, 0.5f), {0, 0, 0}, 1, "first frame, right");
+    for (bool shared : {true, false}) {
+        SCOPED_TRACE(shared ? "with the shared texture" : "without it");
+        MovingPatch patch;
+        std::unique_ptr<ZoomGlowFade> owner;
+        if (shared) owner = std::make_unique<ZoomGlowFade>(&patch, 0, 1000);
+        ASSERT_EQ(screenCopyTexture != nullptr, shared);
+        RewindMontage montage;
+        montage.add(&patch, 0, 10000, 10000);
+        const Rgb colour = {200, 120, 40};
+        // The first frame: the texture laid over it is still empty and adds nothing.
+        montage.render(0);
+        expectNear(at(0.25f, 0.5f), colour, 2, "first frame, left");
+        expectNear(at(0.75f, 0.5f), {0, 0, 0}, 1, "first frame, right");
 
-    // A second later the previous frame keeps 0.5 ^ 3 = 1/8 of its weight.
-    montage.render(1000);
-    expectNear(at(0.25f, 0.5f), {25, 15, 5}, 2, "the old patch, an eighth");
-    expectNear(at(0.75f, 0.5f), {175, 105, 35}, 2, "the new patch, seven eighths");
+        // A second later the previous frame keeps 0.5 ^ 3 = 1/8 of its weight.
+        montage.render(1000);
+        expectNear(at(0.25f, 0.5f), {25, 15, 5}, 2, "the old patch, an eighth");
+        expectNear(at(0.75f, 0.5f), {175, 105, 35}, 2, "the new patch, seven eighths");
 
-    // And an eighth of that a second later, through the other texture.
-    montage.render(2000);
-    expectNear(at(0.25f, 0.5f), {3, 2, 1}, 2, "the old patch, a sixty-fourth");
-    expectNear(at(0.75f, 0.5f), {197, 118, 39}, 2, "the new patch");
-    EXPECT_EQ(patch.times, (std::vector<int>{0, 1000, 2000}));
+        // And an eighth of that a second later, through the other texture.
+        montage.render(2000);
+        expectNear(at(0.25f, 0.5f), {3, 2, 1}, 2, "the old patch, a sixty-fourth");
+        expectNear(at(0.75f, 0.5f), {197, 118, 39}, 2, "the new patch");
+        EXPECT_EQ(patch.times, (std::vector<int>{0, 1000, 2000}));
+    }
     EXPECT_TRUE(messages.empty());
 }
 
