@@ -8,8 +8,10 @@
 #include "effects/periodic_glow.h"
 #include "effects/picture_flash.h"
 #include "effects/pulse_picture.h"
+#include "effects/rewind_montage.h"
 #include "effects/scene_effect.h"
 #include "effects/swirl_effect.h"
+#include "effects/twin_scene_glow.h"
 #include "effects/wave_plane.h"
 #include "effects/white_flash.h"
 #include "effects/zoom_glow_fade.h"
@@ -52,20 +54,24 @@ void showLoadingPicture() {
     swapBuffers();
 }
 
-// The 3D sections. Sections whose effects are still to come hold their places as pauses.
-// ZoomGlowFade comes first among the screen-copy users: it creates the shared texture.
+// The 3D sections. ZoomGlowFade comes first among the screen-copy users: it creates the
+// shared texture, which the montage copies when it is built.
 void buildSceneTrack(Sequence& track, std::unique_ptr<Effect>& tunnel) {
     auto opening = std::make_unique<MorphShapeScene>();
     Effect* openingEffect = opening.get();
     track.add(std::move(opening), 61700);
     track.add(std::make_unique<ZoomGlowFade>(openingEffect, 61700, 2000), 2000);
-    track.add(std::make_unique<SceneEffect>("scenka4c.lws", nullptr, 1.0f), 15500);
-    track.add(std::make_unique<Pause>(), 15000);  // twin scene
+    auto hall = std::make_unique<SceneEffect>("scenka4c.lws", nullptr, 1.0f);
+    Effect* hallEffect = hall.get();
+    track.add(std::move(hall), 15500);
+    track.add(std::make_unique<TwinSceneGlow>(), 15000);
     track.add(std::make_unique<BlobEffect>(), 16000);
-    track.add(std::make_unique<SceneEffect>("scenka_10.lws", nullptr, 1.0f), 16000);
+    auto sceneTen = std::make_unique<SceneEffect>("scenka_10.lws", nullptr, 1.0f);
+    Effect* sceneTenEffect = sceneTen.get();
+    track.add(std::move(sceneTen), 16000);
     track.add(std::make_unique<SwirlEffect>(), 24000);
-    // The tunnel belongs to no track: the glow and, later, the montage borrow it, and the
-    // production keeps it until the end of the show.
+    // The tunnel belongs to no track: the glow and the montage borrow it, and the production
+    // keeps it until the end of the show.
     tunnel = std::make_unique<SceneEffect>("scenka_ba.lws", nullptr, 1.2f);
     track.add(std::make_unique<PeriodicGlow>(tunnel.get(), 2000, 1500, 0.05f), 28000);
     track.add(std::make_unique<Pause>(), 3000);
@@ -74,7 +80,13 @@ void buildSceneTrack(Sequence& track, std::unique_ptr<Effect>& tunnel) {
     track.add(std::move(shards), 5000);
     // Continues the shards from where their own slot ended.
     track.add(std::make_unique<LevelGlow>(shardsEffect, 5000), 21000);
-    track.add(std::make_unique<Pause>(), 27000);  // rewind montage
+    // Windows of the shards, the tunnel, scene ten and the hall, each played backwards.
+    auto montage = std::make_unique<RewindMontage>();
+    montage->add(shardsEffect, 20000, -2000, 10000);
+    montage->add(tunnel.get(), 16000, 13000, 5000);
+    montage->add(sceneTenEffect, 12000, 6000, 6000);
+    montage->add(hallEffect, 12100, 11000, 6000);
+    track.add(std::move(montage), 27000);
     track.add(std::make_unique<ReliefFloorScene>(), 14000);
     // The last child stays active past its length: the scene track draws nothing to the end.
     track.add(std::make_unique<Pause>(), 1000);

@@ -1,8 +1,9 @@
 // Whole frames of the show's 3D sections as the player draws them, rasteriser included, on
 // a 640 × 480 offscreen context with the archive the build wrote: each LightWave scene plain
 // at its unit scale, the three screen-copy glows round the scenes they wrap in the show, the
-// two sections built on grids, and the swirl. Every frame clears the buffers and ends with
-// glFinish, one frame of 20 ms after another.
+// twin scene against its two scenes drawn plainly, the two sections built on grids, and the
+// swirl. Every frame clears the buffers and ends with glFinish, one frame of 20 ms after
+// another.
 //
 // "Time" is the wall clock and "CPU" the whole process's CPU time, the software rasteriser's
 // threads included: the CPU figure suffers less than the wall clock when other programs
@@ -14,17 +15,21 @@
 #include "effects/periodic_glow.h"
 #include "effects/scene_effect.h"
 #include "effects/swirl_effect.h"
+#include "effects/twin_scene_glow.h"
 #include "effects/zoom_glow_fade.h"
 #include "grid/morph_shape_scene.h"
 #include "grid/relief_floor_scene.h"
 #include "platform/audio.h"
+#include "scene/scene.h"
 #include "tests/support/fixed_level_audio.h"
 
 #include <benchmark/benchmark.h>
 
 #include <SDL2/SDL_opengl.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -129,6 +134,71 @@ void BM_SwirlFrame(benchmark::State& state) {
     if (!show.ok()) return;
     SwirlEffect swirl;
     playFrames(state, swirl, 0, 24000);
+// Wall-clock and whole-process CPU time spent inside the calls it times.
+class PartClock {
+public:
+    template <typename Draw>
+    void time(Draw&& draw) {
+        const auto wall0 = std::chrono::steady_clock::now();
+        const double cpu0 = processCpuSeconds();
+        draw();
+        cpu_ += processCpuSeconds() - cpu0;
+        wall_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    }
+    double wall() const { return wall_; }
+    double cpu() const { return cpu_; }
+
+private:
+    static double processCpuSeconds() {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    }
+    double wall_ = 0, cpu_ = 0;
+};
+
+// The twin scene's frame against the frame of its object and room scenes drawn plainly one
+// after the other, alternating frame by frame in one run so both see the same machine. One
+// iteration is both frames. The counters: each frame's mean wall-clock and CPU time, and
+// what the twin scene's extra passes (the 256 × 256 halo copy, the stencil pass, the six
+// copies) cost as a multiple of the plain pair, by CPU and by wall clock.
+void BM_TwinSceneFrame(benchmark::State& state) {
+    ShowContext show(state);
+    if (!show.ok()) return;
+    TwinSceneGlow twin;
+    Scene object("scenes/rura.lws", 100.0f);
+    Scene room("scenes/wnetrze.lws", 100.0f);
+    const auto plainFrame = [&](int time) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        room.render(time);
+        object.render(time);
+        glFinish();
+    };
+    const auto twinFrame = [&](int time) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        twin.render(time);
+        glFinish();
+    };
+    int time = 0;
+    for (int warmUp = 0; warmUp < 10; ++warmUp, time += 20) {
+        plainFrame(time);
+        twinFrame(time);
+    }
+    PartClock plain, glow;
+    for (auto _ : state) {
+        plain.time([&] { plainFrame(time); });
+        glow.time([&] { twinFrame(time); });
+        time += 20;
+        if (time > 15000) time = 0;  // the section's length
+    }
+    const double frames = static_cast<double>(state.iterations());
+    if (frames == 0 || plain.cpu() <= 0 || plain.wall() <= 0) return;
+    state.counters["plain_cpu_ms"] = plain.cpu() / frames * 1e3;
+    state.counters["twin_cpu_ms"] = glow.cpu() / frames * 1e3;
+    state.counters["plain_wall_ms"] = plain.wall() / frames * 1e3;
+    state.counters["twin_wall_ms"] = glow.wall() / frames * 1e3;
+    state.counters["extra_per_plain_cpu"] = (glow.cpu() - plain.cpu()) / plain.cpu();
+    state.counters["extra_per_plain_wall"] = (glow.wall() - plain.wall()) / plain.wall();
 }
 
 void sectionArgs(benchmark::internal::Benchmark* b) {
@@ -147,6 +217,7 @@ BENCHMARK_CAPTURE(BM_SectionFrame, shards_level_glow, Section{"scenka_9.lws", 2.
     ->Apply(sectionArgs);
 BENCHMARK(BM_BlobFrame)->Apply(sectionArgs);
 BENCHMARK(BM_SwirlFrame)->Apply(sectionArgs);
+BENCHMARK(BM_TwinSceneFrame)->Apply(sectionArgs);
 BENCHMARK(BM_ReliefFrame)->Apply(sectionArgs);
 
 }  // namespace

@@ -559,13 +559,15 @@ const Moment logo[] = {{247250, 0.25}, {247500, 0.5}, {249000, 1.0}, {250000, 1.
 constexpr int reliefEnd = 248200;
 // Times when no overlay and no scene is drawn: the start of the fade from black.
 const int blackTimes[] = {0};
-// Times inside the 3D sections with no overlay over them (or the credits over the break): the
-// opening, its zoom glow, the hall, the blob before its picture starts pulsing, scene ten,
-// the swirl, the tunnel under its periodic glow (plain and glowing), the credits over the
-// break, the shards and their level glow, the relief.
-const int sceneTimes[] = {5000,   30000,  60000,  62700,  64000,  71000,  78900,  94500,  95500,  110500,
-                          118000, 124500, 128200, 133200, 141200, 147000, 150500, 152500, 164000, 181500,
-                          183200, 185000, 190000, 236200, 243200};
+// Times inside the 3D sections with no overlay over them (or the credits over the break), in
+// show order: the opening, its zoom glow, the hall, the twin scene, the blob before its
+// picture starts pulsing, scene ten, the swirl, the tunnel under its periodic glow (plain and
+// glowing), the credits over the break, the shards and their level glow, the montage, the
+// relief.
+const int sceneTimes[] = {5000,   30000,  60000,  62700,  64000,  71000,  78900,  85000,  92500,
+                          94500,  95500,  110500, 118000, 124500, 128200, 133200, 141200, 147000,
+                          150500, 152500, 164000, 181500, 183200, 185000, 190000, 211000, 219000,
+                          231500, 236200, 243200};
 
 const std::vector<int> ShowPictures::shotTimes = [] {
     std::vector<int> times(std::begin(blackTimes), std::end(blackTimes));

@@ -300,49 +300,82 @@ LwObject glassScreen() {
 
 // ------------------------------------------------------------------ twin scene (unit scale 100)
 
+// A (2, 3) torus knot round the origin: the centre line at u in 0..1.
+Float3 knotCentre(float u) {
+    float t = u * kTau, r = 240 + 90 * std::cos(3 * t);
+    return Float3{r * std::cos(2 * t), 90 * std::sin(3 * t), r * std::sin(2 * t)};
+}
+
+constexpr int kKnotRings = 120, kKnotSides = 10;
+
+// Ring i of a tube of `radius` round the knot's centre line, kKnotSides points.
+std::vector<Float3> knotRing(int i, float radius) {
+    float u = static_cast<float>(i) / kKnotRings;
+    Float3 c = knotCentre(u), next = knotCentre(u + 0.001f);
+    Float3 tangent = sub(next, c);
+    Float3 side = cross(tangent, Float3{0, 1, 0});
+    float len = std::sqrt(dot(side, side));
+    side = {side[0] / len, side[1] / len, side[2] / len};
+    Float3 up = cross(side, tangent);
+    float ul = std::sqrt(dot(up, up));
+    up = {up[0] / ul, up[1] / ul, up[2] / ul};
+    std::vector<Float3> ring;
+    for (int j = 0; j < kKnotSides; ++j) {
+        float a = kTau * j / kKnotSides;
+        ring.push_back({c[0] + radius * (std::cos(a) * side[0] + std::sin(a) * up[0]),
+                        c[1] + radius * (std::cos(a) * side[1] + std::sin(a) * up[1]),
+                        c[2] + radius * (std::cos(a) * side[2] + std::sin(a) * up[2])});
+    }
+    return ring;
+}
+
+// Every fourth segment of the knot carries a glowing band.
+bool knotBandAt(int segment) { return segment % 4 == 0; }
+
+// The solid tube: polished chrome, with darker seams under the glowing bands. It writes
+// depth, so its loops hide each other; the bands are a separate, additive object.
 LwObject tubeKnot() {
     LwObject o;
-    LwSurface chrome = surface("KnotChrome", kIce, 0.5f, 0.9f);
+    LwSurface chrome = surface("KnotChrome", kIce, 0.6f, 0.9f);
+    chrome.luminosity = 0.15f;
     chrome.reflection = 0.6f;
     chrome.reflectionImage = "textures/chrome.jpg";
+    LwSurface seams = surface("KnotSeams", kViolet, 0.7f, 0.6f);
+    o.surfaces = {chrome, seams};
+    std::vector<std::uint16_t> index;
+    for (int i = 0; i < kKnotRings; ++i)
+        for (const Float3& p : knotRing(i, 38)) index.push_back(o.addPoint(p));
+    for (int i = 0; i < kKnotRings; ++i)
+        for (int j = 0; j < kKnotSides; ++j) {
+            auto id = [&](int a, int b) { return index[(a % kKnotRings) * kKnotSides + (b % kKnotSides)]; };
+            std::vector<std::uint16_t> q{id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)};
+            Float3 mid = knotCentre((i + 0.5f) / kKnotRings);
+            addFace(o, q, knotBandAt(i) ? 2 : 1, sub(centroid(o, q), mid));
+        }
+    return o;
+}
+
+// Glowing rings round the tube's seams, a little wider than the tube.
+LwObject knotBands() {
+    LwObject o;
     LwSurface bands = surface("KnotBands", kTeal, 0.3f, 0.2f);
     // Luminosity from a grey run-length TGA in cylindrical mapping along Z; no colour map,
     // so the bands glow additively.
     LwTextureLayer glow = layer(LwChannel::Luminosity, kCylindrical, "Images\\glowbands.tga", AxisZ, {200, 200, 300});
     glow.velocity = Float3{0, 0, 120};
     bands.layers.push_back(glow);
-    o.surfaces = {chrome, bands};
-    // A (2, 3) torus knot tube; every fourth ring of faces belongs to the glowing bands.
-    const int along = 120, around = 10;
-    auto centre = [](float u) {
-        float t = u * kTau, r = 240 + 90 * std::cos(3 * t);
-        return Float3{r * std::cos(2 * t), 90 * std::sin(3 * t), r * std::sin(2 * t)};
-    };
-    std::vector<std::uint16_t> index;
-    for (int i = 0; i < along; ++i) {
-        float u = static_cast<float>(i) / along;
-        Float3 c = centre(u), next = centre(u + 0.001f);
-        Float3 tangent = sub(next, c);
-        Float3 side = cross(tangent, Float3{0, 1, 0});
-        float len = std::sqrt(dot(side, side));
-        side = {side[0] / len, side[1] / len, side[2] / len};
-        Float3 up = cross(side, tangent);
-        float ul = std::sqrt(dot(up, up));
-        up = {up[0] / ul, up[1] / ul, up[2] / ul};
-        for (int j = 0; j < around; ++j) {
-            float a = kTau * j / around;
-            index.push_back(o.addPoint({c[0] + 38 * (std::cos(a) * side[0] + std::sin(a) * up[0]),
-                                        c[1] + 38 * (std::cos(a) * side[1] + std::sin(a) * up[1]),
-                                        c[2] + 38 * (std::cos(a) * side[2] + std::sin(a) * up[2])}));
+    o.surfaces = {bands};
+    for (int i = 0; i < kKnotRings; ++i) {
+        if (!knotBandAt(i)) continue;
+        std::vector<std::uint16_t> a, b;
+        for (const Float3& p : knotRing(i, 43)) a.push_back(o.addPoint(p));
+        for (const Float3& p : knotRing(i + 1, 43)) b.push_back(o.addPoint(p));
+        Float3 mid = knotCentre((i + 0.5f) / kKnotRings);
+        for (int j = 0; j < kKnotSides; ++j) {
+            std::vector<std::uint16_t> q{a[j], b[j], b[(j + 1) % kKnotSides], a[(j + 1) % kKnotSides]};
+            addFace(o, q, 1, sub(centroid(o, q), mid));
         }
     }
-    for (int i = 0; i < along; ++i)
-        for (int j = 0; j < around; ++j) {
-            auto id = [&](int a, int b) { return index[(a % along) * around + (b % around)]; };
-            std::vector<std::uint16_t> q{id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)};
-            Float3 mid = centre((i + 0.5f) / along);
-            addFace(o, q, i % 4 == 0 ? 2 : 1, sub(centroid(o, q), mid));
-        }
     return o;
 }
 
@@ -350,7 +383,7 @@ LwObject room() {
     LwObject o;
     LwSurface walls = surface("RoomWalls", kCream, 0.9f, 0.1f);
     walls.layers.push_back(layer(LwChannel::Color, kPlanar, "Images\\wall_tiles.tga", AxisX, {800, 400, 800}));
-    LwSurface floor = surface("RoomFloor", kCream, 0.8f, 0.3f);
+    LwSurface floor = surface("RoomFloor", kCream, 0.3f, 0.3f);
     floor.layers.push_back(layer(LwChannel::Color, kPlanar, "Images\\mosaic_rle.tga", AxisY, {600, 600, 600}));
     floor.layers.push_back(layer(LwChannel::Diffuse, kPlanar, "Images\\detail.jpg", AxisY, {300, 300, 300}));
     LwSurface ends = surface("RoomEnds", kCream, 0.9f, 0.1f);
@@ -358,11 +391,30 @@ LwObject room() {
     LwSurface ceiling = surface("RoomCeiling", kIndigo, 0.7f, 0.0f);
     ceiling.layers.push_back(layer(LwChannel::Color, kPlanar, "Images\\panel.jpg", AxisY, {500, 500, 500}));
     o.surfaces = {walls, floor, ends, ceiling};
-    // Inward faces: side walls, floor, end walls, ceiling, each its own surface.
+    // Inward faces: side walls, floor, end walls, ceiling, each its own surface. Each face
+    // is a grid of tiles about 400 units wide, so the lamps' light (worked out at the
+    // corners of every polygon) pools on the floor and falls off along the walls.
     const float X = 2000, Y0 = -600, Y1 = 1000, Z = 2000;
     auto quad = [&](Float3 a, Float3 b, Float3 c, Float3 d, int s, Float3 inward) {
-        std::vector<std::uint16_t> f{o.addPoint(a), o.addPoint(b), o.addPoint(c), o.addPoint(d)};
-        addFace(o, f, s, inward);
+        const auto tiles = [](Float3 p, Float3 q) {
+            const Float3 e = sub(q, p);
+            return std::max(1, static_cast<int>(std::lround(std::sqrt(dot(e, e)) / 400)));
+        };
+        const int nu = tiles(a, b), nv = tiles(b, c);
+        const auto lerp = [](Float3 p, Float3 q, float t) {
+            return Float3{p[0] + (q[0] - p[0]) * t, p[1] + (q[1] - p[1]) * t, p[2] + (q[2] - p[2]) * t};
+        };
+        std::vector<std::uint16_t> grid;
+        for (int j = 0; j <= nv; ++j)
+            for (int i = 0; i <= nu; ++i) {
+                const float u = static_cast<float>(i) / nu, v = static_cast<float>(j) / nv;
+                grid.push_back(o.addPoint(lerp(lerp(a, b, u), lerp(d, c, u), v)));
+            }
+        for (int j = 0; j < nv; ++j)
+            for (int i = 0; i < nu; ++i) {
+                const auto id = [&](int x, int y) { return grid[static_cast<std::size_t>(y * (nu + 1) + x)]; };
+                addFace(o, {id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)}, s, inward);
+            }
     };
     quad({-X, Y0, -Z}, {-X, Y1, -Z}, {-X, Y1, Z}, {-X, Y0, Z}, 1, {1, 0, 0});
     quad({X, Y0, -Z}, {X, Y1, -Z}, {X, Y1, Z}, {X, Y0, Z}, 1, {-1, 0, 0});
@@ -671,6 +723,7 @@ std::vector<NamedObject> productionObjects() {
         {"objects/hall_floor.lwo", hallFloor()},
         {"objects/glass_screen.lwo", glassScreen()},
         {"objects/tube_knot.lwo", tubeKnot()},
+        {"objects/knot_bands.lwo", knotBands()},
         {"objects/room.lwo", room()},
         {"objects/lamps.lwo", lampPanels()},
         {"objects/stars.lwo", starShell()},

@@ -214,10 +214,25 @@ LwScene hall() {
 
 // ------------------------------------------------------------------ twin scene (79.2 - 94.2 s)
 // Two scenes played together: the knot alone, and the room around it. Both share the
-// camera; only the knot scene's pixels get the halo.
+// camera; only the knot scene's pixels get the halo, so the knot is lit to shine against
+// the dimmer room. One continuous move: from high in a corner, where the room, its lamps
+// and its floor show round the knot, a quarter turn down and in until the knot and its
+// halo fill the frame for the cut to the blob.
+
+// A point light's range for full strength at `distance` (the player's attenuation is
+// range / (0.25 × distance²)).
+double rangeFor(float distance) { return 0.25 * distance * distance; }
 
 MotionCurve twinCamera() {
-    return path({{0, -200, 420, -1350}, {150, 250, 300, -1250}, {300, 650, 260, -1050}, {450, 420, 380, -1250}});
+    MotionCurve m;
+    for (int f = 0; f <= 450; f += 30) {
+        const float u = static_cast<float>(f) / 450;
+        const float ease = u * u * (3 - 2 * u);
+        const float a = (-125 + 95 * ease) / kDegrees;
+        const float radius = 1850 - 780 * ease;
+        m.keys.push_back(motionKey(f, radius * std::cos(a), 820 - 520 * ease, radius * std::sin(a)));
+    }
+    return m;
 }
 
 LwScene knotScene() {
@@ -225,9 +240,15 @@ LwScene knotScene() {
     s.lastFrame = 450;
     s.objects.push_back(null("KnotCentre", stillMotion(0, 200, 0)));                              // 1
     s.objects.push_back(object("Objects\\tube_knot.lwo", spin({0, 200, 0}, 1, 1, 0, 450)));      // 2
-    s.ambientIntensity = 0.2;
-    s.lights.push_back(distant("Key", 25, 30, kCream, 0.9));
-    s.lights.push_back(point("Inner", stillMotion(0, 200, 0), kTeal, 1.0, 500.0));
+    LwSceneObject bands = object("Objects\\knot_bands.lwo", stillMotion(0, 0, 0));
+    bands.parent = 2;
+    s.objects.push_back(bands);                                                                    // 3
+    s.ambientColor = rgb8(kViolet);
+    s.ambientIntensity = 0.35;
+    s.lights.push_back(distant("Key", -35, 35, kCream, 1.0));
+    // Rose from above and behind the knot, teal from inside its loops.
+    s.lights.push_back(point("Rim", stillMotion(300, 1100, 700), kRose, 1.0, rangeFor(1000)));
+    s.lights.push_back(point("Inner", stillMotion(0, 200, 0), kTeal, 1.0, rangeFor(260)));
     s.camera.motion = twinCamera();
     s.camera.target = 1;
     return s;
@@ -240,11 +261,17 @@ LwScene roomScene() {
     s.objects.push_back(object("Objects\\room.lwo", stillMotion(0, 0, 0)));                       // 2
     s.objects.push_back(object("Objects\\lamps.lwo", stillMotion(0, 0, 0)));                      // 3
     s.ambientColor = rgb8(kIndigo);
-    s.ambientIntensity = 0.25;
+    s.ambientIntensity = 0.3;
+    // Under the four lamp panels, bright on the floor below them and falling off to the
+    // corners and the far walls.
     for (int k = 0; k < 4; ++k) {
         float x = (k % 2 ? 1 : -1) * 1000.0f, z = (k / 2 ? 1 : -1) * 1000.0f;
-        s.lights.push_back(point("Lamp" + std::to_string(k + 1), stillMotion(x, 900, z), k % 2 ? kAmber : kRose, 1.0, 1600.0));
+        s.lights.push_back(point("Lamp" + std::to_string(k + 1), stillMotion(x, 850, z), k % 2 ? kAmber : kRose, 0.8,
+                                 rangeFor(1500)));
     }
+    // The far end of the room sinks into the dark.
+    s.backdropColor = rgb8(kInk);
+    s.fog = {1, 1500.0, 4600.0, rgb8(kInk), true};
     s.camera.motion = twinCamera();
     s.camera.target = 1;
     return s;

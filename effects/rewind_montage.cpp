@@ -1,0 +1,77 @@
+#include "effects/rewind_montage.h"
+
+#include "effects/screen_copy.h"
+#include "platform/screen_size.h"
+#include "texture/screen_quad.h"
+#include "texture/texture.h"
+
+#include <SDL2/SDL_opengl.h>
+
+#include <cmath>
+#include <utility>
+
+void MontageWindows::add(Effect* effect, int start, int end, int duration) {
+    effects_.append(effect);
+    durations_.append(duration);
+    starts_.append(start);
+    ends_.append(end);
+}
+
+int MontageWindows::lineTime(int windowStart, int duration, int start, int end, int time) {
+    if (duration == 0) return start;
+    const float a = static_cast<float>(windowStart);
+    const float b = static_cast<float>(windowStart) + static_cast<float>(duration);
+    const float s = static_cast<float>(start);
+    const float e = static_cast<float>(end);
+    const float h = (e * a - s * b) / (a - b) + (s - e) / (a - b) * static_cast<float>(time);
+    return static_cast<int>(h);
+}
+
+MontageWindows::Placement MontageWindows::at(int time) const {
+    int sum = 0;
+    int i = 0;
+    while (i < count() - 1 && sum + durations_.at(i) < time) {
+        sum += durations_.at(i);
+        ++i;
+    }
+    // The effect first: when there is no window, one read fails and reports, and the other
+    // three arrays are left alone.
+    Effect* effect = effects_.at(i);
+    if (!effect) return {nullptr, 0};
+    return {effect, lineTime(sum, durations_.at(i), starts_.at(i), ends_.at(i), time)};
+}
+
+RewindMontage::RewindMontage() : own_(createScreenCopyTexture()) {
+    target_ = previous_ = screenCopyTexture ? screenCopyTexture : own_.get();
+}
+
+RewindMontage::~RewindMontage() { own_->release(); }
+
+float RewindMontage::trailWeight(int elapsed) { return std::pow(0.5f, static_cast<float>(elapsed) * 0.003f); }
+
+void RewindMontage::render(int time) {
+    const MontageWindows::Placement window = windows_.at(time);
+    if (!window.effect) return;
+
+    // The new picture in the capture corner, with the previous result laid over it.
+    glViewport(0, 0, screenCopyEdge, screenCopyHeight(screenHeight));
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    window.effect->render(window.wrappedTime);
+    const float top = screenCopyTop(screenHeight);
+    glColor4f(1.0f, 1.0f, 1.0f, trailWeight(time - lastTime_));
+    drawScreenQuad(previous_, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, top, 1.0f, 0.0f, 1, GL_SRC_ALPHA,
+                   GL_ONE_MINUS_SRC_ALPHA, 0);
+    target_->copyFromFramebuffer(screenCopyEdge);
+
+    // The result over the whole screen.
+    glViewport(0, 0, screenWidth, screenHeight);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    drawScreenQuad(target_, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, top, 1.0f, 0.0f, 0, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 1);
+
+    // Both start as the shared texture; from the second frame on they alternate.
+    if (target_ == previous_)
+        target_ = own_.get();
+    else
+        std::swap(target_, previous_);
+    lastTime_ = time;
+}

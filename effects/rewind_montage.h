@@ -1,0 +1,70 @@
+#pragma once
+// Short windows of earlier sections replayed one after another, each window's time running
+// on a straight line from a start time to an end time (backwards, in the show), with a
+// fading trail of the previous frames: every frame the new picture is drawn with the
+// previous frame's result laid over it, and what comes out is both shown and kept as the
+// next frame's previous picture.
+
+#include "effects/dyn_array.h"
+#include "timeline/effect.h"
+
+#include <memory>
+
+class Texture;
+
+// The montage's windows: four arrays that grow together, one element per window.
+class MontageWindows {
+public:
+    // Appends a window of `duration` ms during which `effect` (borrowed) runs from
+    // `start` to `end` of its own time.
+    void add(Effect* effect, int start, int end, int duration);
+
+    struct Placement {
+        Effect* effect;   // null: no window to draw (the failed read has reported it)
+        int wrappedTime;  // the effect's time
+    };
+    // The window a local time falls in — a window includes its end time, and a time past the
+    // last window stays in the last one and continues its line — and the wrapped time
+    // there. A montage without windows gives a null effect without reading its other arrays.
+    Placement at(int time) const;
+
+    // The line through (windowStart, start) and (windowStart + duration, end) at `time`,
+    // computed in float and truncated toward zero. A window of no length stays at `start`.
+    static int lineTime(int windowStart, int duration, int start, int end, int time);
+
+    int count() const { return effects_.count(); }
+
+private:
+    DynArray<Effect*> effects_;  // borrowed
+    DynArray<int> durations_;
+    DynArray<int> starts_;
+    DynArray<int> ends_;
+};
+
+class RewindMontage : public Effect {
+public:
+    // Takes screenCopyTexture, which the production's ZoomGlowFade has created before, as
+    // both the first target and the first previous picture, and makes a texture of its
+    // own to alternate with it. Without a shared texture the montage trails through its own
+    // alone.
+    RewindMontage();
+    // Deletes its own texture's GL object, so it must run while the context is current.
+    ~RewindMontage() override;
+    RewindMontage(const RewindMontage&) = delete;
+    RewindMontage& operator=(const RewindMontage&) = delete;
+
+    void add(Effect* effect, int start, int end, int duration) { windows_.add(effect, start, end, duration); }
+    // Expects increasing times: the trail's weight comes from the step since the last frame.
+    void render(int time) override;
+
+    const MontageWindows& windows() const { return windows_; }
+    // The previous frame's weight after `elapsed` ms: halved every 333 ms.
+    static float trailWeight(int elapsed);
+
+private:
+    MontageWindows windows_;
+    int lastTime_ = 0;
+    Texture* target_;    // the current frame is copied into it
+    Texture* previous_;  // holds the previous frame
+    std::unique_ptr<Texture> own_;
+};

@@ -1,0 +1,98 @@
+#include "effects/twin_scene_glow.h"
+
+#include "platform/render_state.h"
+#include "platform/screen_size.h"
+#include "scene/scene.h"
+#include "texture/screen_quad.h"
+#include "texture/texture.h"
+
+#include <SDL2/SDL_opengl.h>
+
+#include <cstdint>
+#include <vector>
+
+TwinSceneGlow::TwinSceneGlow() : TwinSceneGlow("scenes/rura.lws", "scenes/wnetrze.lws") {}
+
+TwinSceneGlow::TwinSceneGlow(const char* objectScene, const char* roomScene)
+    : object_(std::make_unique<Scene>(objectScene, 100.0f)), room_(std::make_unique<Scene>(roomScene, 100.0f)) {
+    // Overwritten by the first frame before it is drawn; cleared all the same.
+    const std::vector<std::uint8_t> pixels(std::size_t(haloEdge) * haloEdge * 4, 0);
+    halo_ = std::make_unique<Texture>(haloEdge, haloEdge, pixels.data(), Texture::Rgba);
+    // Only ever magnified; clamping keeps the left and right columns from bleeding into
+    // each other at the screen's edges.
+    halo_->setSampling(GL_LINEAR, GL_CLAMP_TO_EDGE);
+}
+
+TwinSceneGlow::~TwinSceneGlow() { halo_->release(); }
+
+ScreenRect TwinSceneGlow::copyCorners(int copy) {
+    const float e = 0.005f * static_cast<float>(copy);
+    return {-e, -e, 1.0f + e, 1.0f + e};
+}
+
+void TwinSceneGlow::render(int time) {
+    constexpr GLbitfield everything = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+    RenderState& rs = *renderState;
+
+    // The halo's source: the object's visible parts on black, small. The room only hides
+    // what lies behind it.
+    glViewport(0, 0, haloEdge, haloEdge);
+    glClear(everything);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    room_->render(time);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    object_->render(time);
+    halo_->copyFromFramebuffer(haloEdge);
+
+    glViewport(0, 0, screenWidth, screenHeight);
+    glClear(everything);
+
+    // Every fragment of the object, hidden or not, raises the stencil: nonzero exactly on
+    // its silhouette.
+    glStencilOp(GL_INCR, GL_INCR, GL_INCR);
+    rs.enable(GL_STENCIL_TEST);
+    glStencilFunc(GL_ALWAYS, 0, 0xffff);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    object_->render(time);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+
+    // The picture, the stencil left as it is.
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    room_->render(time);
+    object_->render(time);
+
+    // The halo, only outside the silhouette.
+    glStencilFunc(GL_EQUAL, 0, 0xffff);
+    drawHaloCopies();
+    rs.disable(GL_STENCIL_TEST);
+}
+
+void TwinSceneGlow::drawHaloCopies() {
+    // Every copy covers the whole screen, so a group of them is one screen quad sampling the
+    // halo once per copy: their mean, added with the group's summed weight. Additive sums of
+    // non-negative terms clamp the same way at once or one by one, so three copies at 0.3
+    // each are three copies' mean at 0.9; six would need a weight above what the colour's
+    // alpha can carry, hence two groups.
+    constexpr int group = 3;
+    int drawn = 0;
+    while (drawn + group <= copies) {
+        TexCoordRect layers[group];
+        for (int k = 0; k < group; ++k) {
+            const ScreenRect r = copyCorners(drawn + k);
+            const float w = r.x1 - r.x0;
+            const float h = r.y1 - r.y0;
+            // The copy's texture coordinates at the screen's corners, where the one quad lies.
+            layers[k] = {-r.x0 / w, r.y1 / h, (1.0f - r.x0) / w, (r.y1 - 1.0f) / h};
+        }
+        glColor4f(1.0f, 1.0f, 1.0f, haloAlpha * group);
+        if (!drawScreenQuadMean(halo_.get(), 0.0f, 0.0f, 1.0f, 1.0f, layers, nullptr, group, GL_SRC_ALPHA, GL_ONE))
+            break;
+        drawn += group;
+    }
+    // Without the combine modes or enough units: one pass per copy.
+    glColor4f(1.0f, 1.0f, 1.0f, haloAlpha);
+    for (int i = drawn; i < copies; ++i) {
+        const ScreenRect r = copyCorners(i);
+        drawScreenQuad(halo_.get(), r.x0, r.y0, r.x1, r.y1, 0.0f, 1.0f, 1.0f, 0.0f, 1, GL_SRC_ALPHA, GL_ONE, 0);
+    }
+}

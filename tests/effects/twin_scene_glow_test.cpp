@@ -1,0 +1,117 @@
+// The twin scene on an offscreen context: the halo's copies spread round the object and the
+// stencil keeps them off the object itself.
+
+#include "effects/twin_scene_glow.h"
+
+#include "platform/gl_caps.h"
+#include "platform/render_state.h"
+#include "platform/screen_size.h"
+#include "tests/scene/scene_render_support.h"
+#include "tests/support/gl_context.h"
+
+#include <SDL2/SDL_opengl.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+
+TEST(TwinSceneGlowArithmetic, EachCopyReachesHalfAPercentFurther) {
+    const float reach[] = {0, 0.005f, 0.01f, 0.015f, 0.02f, 0.025f};
+    for (int i = 0; i < TwinSceneGlow::copies; ++i) {
+        const ScreenRect r = TwinSceneGlow::copyCorners(i);
+        EXPECT_FLOAT_EQ(r.x0, -reach[i]) << i;
+        EXPECT_FLOAT_EQ(r.y0, -reach[i]) << i;
+        EXPECT_FLOAT_EQ(r.x1, 1 + reach[i]) << i;
+        EXPECT_FLOAT_EQ(r.y1, 1 + reach[i]) << i;
+    }
+}
+
+class TwinSceneRendering : public SceneFiles {
+protected:
+    void SetUp() override {
+        SceneFiles::SetUp();
+        ASSERT_TRUE(gl.ok());
+        GLint stencilBits = 0;
+        glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+        ASSERT_GE(stencilBits, 8) << "the halo needs the stencil buffer the window asks for";
+        loadGlExtensions();
+        *renderState = RenderState();
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glDepthFunc(GL_LEQUAL);
+        screenWidth = gl.width();
+        screenHeight = gl.height();
+        glViewport(0, 0, screenWidth, screenHeight);
+    }
+
+    // An object scene and a room scene, each one flat triangle lit by a white ambient light
+    // only and seen by a camera at the origin, at unit scale 100: near plane 8, far 6000.
+    void writeScenes() {
+        // Seen from 500 units its horizontal bottom edge lies 0.48 of the half height below
+        // the middle, on row 355 of 480.
+        write("objects/knot.lwo", tinyObject({{"Knot", {{-300, -300, 0}, {0, 300, 0}, {300, -300, 0}}, litSurface(200, 200, 200)}}));
+        write("objects/wall.lwo", tinyObject({{"Wall", {{-40000, -40000, 0}, {0, 40000, 0}, {40000, -40000, 0}}, litSurface(40, 40, 40)}}));
+        const std::string lit = "AmbientColor 255 255 255\nAmbIntensity 1\nEnableLensFlare\n";
+        const std::string camera = "CameraMotion " + motionBlock({0, 0, 0, 0, 0, 0, 1, 1, 1});
+        write("scenes/object.lws", "LoadObject knot.lwo\nObjectMotion " +
+                                       motionBlock({0, 0, 500, 0, 0, 0, 1, 1, 1}) + lit + camera);
+        write("scenes/room.lws", "LoadObject wall.lwo\nObjectMotion " +
+                                     motionBlock({0, 0, 3000, 0, 0, 0, 1, 1, 1}) + lit + camera);
+    }
+
+    Rgb at(int x, int y) const {
+        const std::uint32_t p = gl.pixel(x, y);
+        return {int(p & 0xFF), int(p >> 8 & 0xFF), int(p >> 16 & 0xFF)};
+    }
+
+    TestGlContext gl{640, 480};
+};
+
+// Drawn both ways the driver may take: the copies averaged three to a pass, and one pass
+// per copy without the combine modes. The two frames agree to the rounding.
+TEST_F(TwinSceneRendering, TheHaloAddsNothingOnTheObjectAndBrightensARingRoundIt) {
+    writeScenes();
+    TwinSceneGlow twin("scenes/object.lws", "scenes/room.lws");
+    struct Probe {
+        const char* where;
+        int x, y;
+        int least, most;  // every channel
+    };
+    const Probe probes[] = {
+        {"on the object, near its edge", 320, 350, 198, 202},
+        {"on the object, in the middle", 320, 300, 198, 202},
+        // Copies 3 to 5 reach past row 358; the magnified halo softens their edges.
+        {"just below its edge", 320, 358, 110, 255},
+        {"just left of its slanted edge", 229, 300, 110, 255},
+        {"on the room, far from it", 320, 430, 39, 41},
+        {"in the room's corner", 20, 20, 39, 41},
+    };
+    const int combine = glCaps.EXT_texture_env_combine;
+    std::vector<std::uint8_t> frames[2];
+    for (int averaged : {1, 0}) {
+        SCOPED_TRACE(averaged ? "averaged" : "one pass per copy");
+        glCaps.EXT_texture_env_combine = averaged ? combine : 0;
+        twin.render(0);
+        glCaps.EXT_texture_env_combine = combine;
+        for (const Probe& p : probes) {
+            const Rgb c = at(p.x, p.y);
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_GE(c[i], p.least) << p.where << " channel " << i;
+                EXPECT_LE(c[i], p.most) << p.where << " channel " << i;
+            }
+        }
+        EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
+        frames[averaged] = gl.readRgba();
+    }
+    ASSERT_EQ(frames[0].size(), frames[1].size());
+    int worst = 0;
+    for (std::size_t i = 0; i < frames[0].size(); ++i) worst = std::max(worst, std::abs(frames[0][i] - frames[1][i]));
+    EXPECT_LE(worst, 3);  // three roundings of one pass per copy against two of the mean
+}
+
+}  // namespace
