@@ -134,6 +134,8 @@ void BM_SwirlFrame(benchmark::State& state) {
     if (!show.ok()) return;
     SwirlEffect swirl;
     playFrames(state, swirl, 0, 24000);
+}
+
 // Wall-clock and whole-process CPU time spent inside the calls it times.
 class PartClock {
 public:
