@@ -66,7 +66,9 @@ int chooseBumpKind(int combinerKind) {
     return LitTextured;
 }
 
-bool canBumpMap() { return glCaps.ARB_texture_cube_map && (glCaps.NV_register_combiners || glCaps.ARB_texture_env_dot3); }
+bool canBumpMap() {
+    return glCaps.ARB_texture_cube_map && (glCaps.NV_register_combiners || glCaps.ARB_texture_env_dot3);
+}
 
 GridSurface::GridSurface(int kindIn, int n) : kind(kindIn), gridSize(std::clamp(n, 1, maxGridSize)) {
     const std::size_t count = static_cast<std::size_t>(vertexCount());

@@ -39,8 +39,9 @@ public:
     static constexpr int maxGridSize = 255;
 
     // Kind 3 always gets bump data (see hasBumpData); kinds 4 and 5 only where the driver can
-    // draw them, and a kind 4 grid without it becomes kind 1. Kind 5 grids read the normaliser cube map from
-    // the texture cache, so they need a current GL context when the driver offers dot3.
+    // draw them, and a kind 4 grid without it becomes kind 1. Kind 5 grids read the
+    // normaliser cube map from the texture cache, so they need a current GL context when the
+    // driver offers dot3.
     GridSurface(int kind, int n);
     GridSurface(const GridSurface&) = delete;
     GridSurface& operator=(const GridSurface&) = delete;

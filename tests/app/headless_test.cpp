@@ -448,12 +448,12 @@ protected:
         constexpr int columns = 8, rows = 6;
         const double sx0 = area.x0 * width, sy0 = area.y0 * height;
         const double sw = (area.x1 - area.x0) * width, sh = (area.y1 - area.y0) * height;
+        const auto x = [&](int c) { return static_cast<int>(sx0 + sw * c / columns); };
+        const auto y = [&](int r) { return static_cast<int>(sy0 + sh * r / rows); };
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < columns; ++c)
                 for (int ch = 0; ch < 3; ++ch) {
-                    const double seen = s.mean(static_cast<int>(sx0 + sw * c / columns), static_cast<int>(sy0 + sh * r / rows),
-                                               static_cast<int>(sx0 + sw * (c + 1) / columns),
-                                               static_cast<int>(sy0 + sh * (r + 1) / rows), ch);
+                    const double seen = s.mean(x(c), y(r), x(c + 1), y(r + 1), ch);
                     const double meant = alpha * picture.mean(picture.width * c / columns, picture.height * r / rows,
                                                               picture.width * (c + 1) / columns,
                                                               picture.height * (r + 1) / rows, ch);
@@ -465,9 +465,9 @@ protected:
     static double meanLevel(int time, Area a) {
         const Picture s = shot(time);
         double sum = 0;
-        for (int ch = 0; ch < 3; ++ch)
-            sum += s.mean(static_cast<int>(a.x0 * width), static_cast<int>(a.y0 * height), static_cast<int>(a.x1 * width),
-                          static_cast<int>(a.y1 * height), ch);
+        const int x0 = static_cast<int>(a.x0 * width), y0 = static_cast<int>(a.y0 * height);
+        const int x1 = static_cast<int>(a.x1 * width), y1 = static_cast<int>(a.y1 * height);
+        for (int ch = 0; ch < 3; ++ch) sum += s.mean(x0, y0, x1, y1, ch);
         return sum / 3;
     }
 
@@ -598,7 +598,7 @@ TEST_F(ShowPictures, EachPictureFlashLightsItsQuarterAndNothingElse) {
                 const double added = addedLevel(f.start + 1100, picture, q);
                 if (added >= 10.0) EXPECT_GT(change, 0.5 * added) << "the flash is still there at its end";
             } else
-                EXPECT_LT(std::abs(change), 15.0) << "a flash reaches outside its quarter (" << q.x0 << ", " << q.y0 << ")";
+                EXPECT_LT(std::abs(change), 15.0) << "a flash reaches outside its quarter";
         }
     }
 }
