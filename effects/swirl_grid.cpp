@@ -4,6 +4,7 @@
 #include "platform/gl_caps.h"
 #include "platform/gl_dispatch.h"
 #include "platform/render_state.h"
+#include "texture/screen_quad.h"
 #include "texture/texture.h"
 
 #include <algorithm>
@@ -205,13 +206,7 @@ void SwirlGrid::draw() {
     glDispatch.vertexPointer(3, GL_FLOAT, 0, inFastMemory ? fastPositions : positions.data());
     glDispatch.disableClientState(GL_NORMAL_ARRAY);
 
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glFrustum(-0.133, 0.133, -0.1, 0.1, 0.1, 2.0);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    pushScreenProjection();
 
     // Arrays in ordinary memory lie outside the vertex array range.
     const bool outsideRange = !inFastMemory && glCaps.NV_vertex_array_range;
@@ -224,8 +219,5 @@ void SwirlGrid::draw() {
     if (outsideRange) glDispatch.enableClientState(vertexArrayRangeNv);
     glDispatch.enableClientState(GL_NORMAL_ARRAY);
 
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+    popScreenProjection();
 }

@@ -4,6 +4,7 @@
 #include "platform/gl_caps.h"
 #include "platform/gl_dispatch.h"
 #include "platform/render_state.h"
+#include "texture/screen_quad.h"
 #include "texture/texture.h"
 #include "texture/texture_cache.h"
 
@@ -91,13 +92,7 @@ void WavePlane::publish() {
 }
 
 void WavePlane::draw(float sx, float sy) {
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glFrustum(-0.133, 0.133, -0.1, 0.1, 0.1, 2.0);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    pushScreenProjection();
     glScalef(sx, sy, 1.0f);
     glTranslatef(-0.5f, -0.5f, 0.0f);
 
@@ -131,10 +126,7 @@ void WavePlane::draw(float sx, float sy) {
     if (outsideRange) glDispatch.enableClientState(vertexArrayRangeNv);
     rs.resetTextureMatrices();
 
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+    popScreenProjection();
 }
 
 void WaveLayer::render(int time) {

@@ -91,13 +91,7 @@ void drawPlacedQuad(Texture* texture, int blend, GLenum srcFactor, GLenum dstFac
     }
     if (texture && forceWhite) glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glFrustum(-0.133, 0.133, -0.1, 0.1, 0.1, 2.0);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    pushScreenProjection();
 
     rs.applyTextureUnits();
     rs.disable(GL_CULL_FACE);
@@ -115,14 +109,28 @@ void drawPlacedQuad(Texture* texture, int blend, GLenum srcFactor, GLenum dstFac
     rs.enable(GL_DEPTH_TEST);
     rs.enable(GL_CULL_FACE);
     rs.resetTextureMatrices();
+    popScreenProjection();
+}
+
+}  // namespace
+
+void pushScreenProjection() {
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glFrustum(-0.133, 0.133, -0.1, 0.1, 0.1, 2.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+}
+
+void popScreenProjection() {
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
 }
-
-}  // namespace
 
 void drawScreenQuad(Texture* texture, float x0, float y0, float x1, float y1, float s0, float t0, float s1, float t1,
                     int blend, GLenum srcFactor, GLenum dstFactor, int forceWhite) {

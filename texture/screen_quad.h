@@ -5,6 +5,12 @@
 
 class Texture;
 
+// The fixed projection every full-screen drawing uses, independent of any scene: the frustum
+// ±0.133 × ±0.1 from 0.1 to 2, both matrices pushed, the modelview identity and current.
+// popScreenProjection restores both and leaves the modelview current.
+void pushScreenProjection();
+void popScreenProjection();
+
 // Draws the rectangle (x0, y0)–(x1, y1) in viewport fractions, (0, 0) top left and (1, 1)
 // bottom right; values outside 0..1 reach beyond the screen. Corner (x0, y0) gets texture
 // coordinates (s0, t0), (x0, y1) gets (s0, t1), (x1, y1) gets (s1, t1), (x1, y0) gets (s1, t0).
