@@ -161,6 +161,8 @@ Production::Production() {
     buildPictureTrack(*pictures);
 
     sceneTrack_ = scenes.get();
+    pictureTrack_ = pictures.get();
+    flashTrack_ = flashes.get();
     group->add(std::move(scenes));
     group->add(std::move(pictures));
     group->add(std::move(flashes));

@@ -14,10 +14,17 @@ public:
 
     // The 3D sections, in order; the timedemo reports per section of this track.
     const Sequence& sceneTrack() const { return *sceneTrack_; }
+    // Pulsing pictures and the credits, drawn over the scenes.
+    const Sequence& pictureTrack() const { return *pictureTrack_; }
+    // Flashes, picture clips, beat pictures and the logo, over everything.
+    const Sequence& flashTrack() const { return *flashTrack_; }
     static const char* sceneSectionName(int index);
 
 private:
     // Borrowed by the scene track's glow, owned here and freed with the production.
     std::unique_ptr<Effect> tunnel_;
-    Sequence* sceneTrack_ = nullptr;  // owned by the group below
+    // Owned by the group below.
+    Sequence* sceneTrack_ = nullptr;
+    Sequence* pictureTrack_ = nullptr;
+    Sequence* flashTrack_ = nullptr;
 };

@@ -2,7 +2,7 @@
 // a sphere and a torus (sines per vertex, tangents, normals, tangent-space light vectors),
 // and the heap allocations it makes per frame.
 
-#include "bench/allocation_counter.h"
+#include "tests/support/allocation_counter.h"
 #include "grid/blend_grid.h"
 #include "grid/sphere_grid.h"
 #include "grid/torus_grid.h"

@@ -5,7 +5,7 @@
 // Then the whole section drawn at 640 x 480 on the offscreen context (Mesa's rasteriser
 // included, each frame finished), beside its scene alone, 20 ms of show time per frame.
 
-#include "bench/allocation_counter.h"
+#include "tests/support/allocation_counter.h"
 #include "bench/show_context.h"
 #include "effects/blob_effect.h"
 #include "effects/laser_blob.h"

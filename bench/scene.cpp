@@ -4,7 +4,7 @@
 // context with the archive the build wrote, one frame of 1/30 s after another, and counts
 // the heap allocations of steady playback.
 
-#include "bench/allocation_counter.h"
+#include "tests/support/allocation_counter.h"
 #include "bench/show_context.h"
 #include "platform/gl_dispatch.h"
 #include "lwo/surface_reader.h"

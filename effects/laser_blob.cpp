@@ -39,7 +39,10 @@ float LaserBlob::streakLength(float level) {
 
 void LaserBlob::update(float time) {
     Metaballs::update(time);
-    const int needed = 3 * triangleCount();
+    // At most one streak per triangle index: the streak arrays grow with the mesh's triangle
+    // array, which grows in large steps and never shrinks, so steady playback reallocates
+    // neither.
+    const int needed = triangleCapacity();
     if (streakCapacity_ < needed) {
         streakCapacity_ = needed;
         streakPositions_.assign(static_cast<std::size_t>(needed) * 12, 0.0f);

@@ -1,5 +1,0 @@
-#pragma once
-// Counts every heap allocation in the process (the driver's included) through replaced
-// global operator new, so a benchmark can show that steady playback allocates nothing.
-
-long heapAllocations();
