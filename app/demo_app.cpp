@@ -83,6 +83,9 @@ std::unique_ptr<FastMemoryArena> prepareContext() {
     return arena;
 }
 
+// When the program started, for the start-up time the timedemo reports.
+std::chrono::steady_clock::time_point programStart;
+
 Uint32 pushFocusEvent(Uint32 interval, void* eventType) {
     SDL_Event e{};
     e.type = static_cast<Uint32>(reinterpret_cast<std::uintptr_t>(eventType));
@@ -176,8 +179,11 @@ int playHeadless(const Options& options, FrameDriver::Services services, Virtual
     std::size_t nextShot = 0;
     int failures = 0;
     auto frameStart = std::chrono::steady_clock::now();
+    // Start-up runs from the program's start to the show's first frame, drawn.
+    double startUpSeconds = 0;
     services.frameRendered = [&](int elapsed) {
         auto now = std::chrono::steady_clock::now();
+        if (startUpSeconds == 0) startUpSeconds = std::chrono::duration<double>(now - programStart).count();
         if (report) report->addFrame(elapsed, std::chrono::duration<double>(now - frameStart).count());
         frameStart = now;
         if (nextShot < options.snapshotTimes.size() && options.snapshotTimes[nextShot] == elapsed) {
@@ -219,7 +225,10 @@ int playHeadless(const Options& options, FrameDriver::Services services, Virtual
     driver.escape();
     driver.shutdown();
     if (int signal = interruption()) return reportInterruption(stderr, signal, clock.nowMs());
-    if (report) report->print(stdout, &Production::sceneSectionName);
+    if (report) {
+        report->print(stdout, &Production::sceneSectionName);
+        std::printf("timedemo: start-up %.2f s (program start to the first show frame)\n", startUpSeconds);
+    }
     for (std::size_t i = nextShot; i < options.snapshotTimes.size(); ++i) {
         std::fprintf(stderr, "quorvel: no frame at %d ms: the show ends at %u ms\n", options.snapshotTimes[i],
                      FrameDriver::showEndMs);
@@ -231,6 +240,7 @@ int playHeadless(const Options& options, FrameDriver::Services services, Virtual
 }  // namespace
 
 int runQuorvel(int argc, const char* const* argv) {
+    programStart = std::chrono::steady_clock::now();
     Options options;
     if (int status = parseCommandLine(argc, argv, options); status >= 0) return status;
 
@@ -294,7 +304,10 @@ int runQuorvel(int argc, const char* const* argv) {
     FrameDriver::Services services;
     services.clock = &clock;
     services.dataPath = options.data;
-    services.buildShow = [] { return std::make_unique<Production>(); };
+    services.buildShow = [] {
+        Production::warmUpDriver();
+        return std::make_unique<Production>();
+    };
     services.swapBuffers = &swapBuffers;
     services.writeScreenshot = &writeScreenshot;
 

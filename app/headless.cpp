@@ -96,7 +96,29 @@ void TimedemoReport::addFrame(int elapsed, double seconds) {
     Section& s = sections_[static_cast<std::size_t>(i)];
     ++s.frames;
     s.seconds += seconds;
-    s.slowest = std::max(s.slowest, seconds);
+    // The show's first frame pays for everything drawn for the first time; it is counted
+    // but not compared with the others.
+    if (++framesSeen_ > 1) {
+        if (seconds > s.slowest) {
+            s.slowest = seconds;
+            s.slowestAt = elapsed;
+        }
+        s.frameTimes.push_back(seconds);
+    }
+}
+
+double TimedemoReport::Section::median() const {
+    if (frameTimes.empty()) return 0;
+    std::vector<double> sorted = frameTimes;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    return sorted[sorted.size() / 2];
+}
+
+double TimedemoReport::worstSpike() const {
+    double worst = 0;
+    for (const Section& s : sections_)
+        if (const double m = s.median(); m > 0) worst = std::max(worst, s.slowest / m);
+    return worst;
 }
 
 int TimedemoReport::frames() const {
@@ -114,13 +136,17 @@ double TimedemoReport::seconds() const {
 void TimedemoReport::print(std::FILE* out, const char* (*sectionName)(int)) const {
     for (std::size_t i = 0; i < sections_.size(); ++i) {
         const Section& s = sections_[i];
-        double average = s.seconds > 0 ? s.frames / s.seconds : 0;
-        double minimum = s.slowest > 0 ? 1.0 / s.slowest : 0;
-        std::fprintf(out, "section %2zu %-16s %7.1f-%7.1f s: %6d frames, %8.1f fps average, %8.1f fps minimum\n",
+        const double average = s.seconds > 0 ? s.frames / s.seconds : 0;
+        const double minimum = s.slowest > 0 ? 1.0 / s.slowest : 0;
+        const double median = s.median();
+        std::fprintf(out,
+                     "section %2zu %-16s %7.1f-%7.1f s: %6d frames, %8.1f fps average, %8.1f fps minimum, "
+                     "%8.1f fps median, slowest frame %.1fx the median at %.2f s\n",
                      i + 1, sectionName ? sectionName(static_cast<int>(i)) : "", s.start / 1000.0,
-                     s.end / 1000.0, s.frames, average, minimum);
+                     s.end / 1000.0, s.frames, average, minimum, median > 0 ? 1.0 / median : 0.0,
+                     median > 0 ? s.slowest / median : 0.0, s.slowestAt / 1000.0);
     }
     const double total = seconds();
-    std::fprintf(out, "timedemo: %d frames in %.2f s, %.1f fps average\n", frames(), total,
-                 total > 0 ? frames() / total : 0.0);
+    std::fprintf(out, "timedemo: %d frames in %.2f s, %.1f fps average; slowest frame %.1fx its section's median\n",
+                 frames(), total, total > 0 ? frames() / total : 0.0, worstSpike());
 }

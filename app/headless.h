@@ -46,6 +46,8 @@ public:
 
     int frames() const;
     double seconds() const;
+    // The longest frame after the show's first, as a multiple of its section's median.
+    double worstSpike() const;
 
 private:
     struct Section {
@@ -53,8 +55,12 @@ private:
         int end = 0;  // the last section ends where the show ends
         int frames = 0;
         double seconds = 0;
-        double slowest = 0;  // the longest frame, in seconds
+        double slowest = 0;  // the longest frame after the show's first, in seconds
+        int slowestAt = 0;   // its show time
+        std::vector<double> frameTimes;  // every frame after the show's first, in seconds
+        double median() const;
     };
     const Sequence& track_;
     std::vector<Section> sections_;
+    int framesSeen_ = 0;
 };

@@ -17,6 +17,8 @@
 #include "effects/zoom_glow_fade.h"
 #include "grid/morph_shape_scene.h"
 #include "grid/relief_floor_scene.h"
+#include "platform/fast_memory_arena.h"
+#include "platform/screen_size.h"
 #include "platform/window.h"
 #include "texture/screen_quad.h"
 #include "texture/texture.h"
@@ -26,6 +28,7 @@
 
 #include <SDL2/SDL_opengl.h>
 
+#include <algorithm>
 #include <iterator>
 #include <memory>
 
@@ -169,4 +172,45 @@ Production::Production() {
     add(std::move(group), 600000);
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+std::vector<int> Production::warmUpTimes() const {
+    std::vector<int> times;
+    for (const Sequence* track : {sceneTrack_, pictureTrack_, flashTrack_}) {
+        int start = 0;
+        for (int i = 0; i < track->count(); ++i) {
+            times.push_back(start + 1);
+            // A 3D section changes what it draws as it goes (a glow's phases, a mesh that
+            // grows): its middle too.
+            if (track == sceneTrack_) times.push_back(start + track->duration(i) / 2);
+            start += track->duration(i);
+        }
+    }
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    return times;
+}
+
+void Production::warmUpDriver() {
+    // The copy takes nothing from the fast vertex memory, which is handed out only once and
+    // belongs to the show.
+    FastMemoryArena* arena = fastMemoryArena;
+    fastMemoryArena = nullptr;
+    {
+        Production copy;
+        // Only a corner of the screen is filled: the driver prepares a state when it is drawn
+        // with, whatever it covers, so the warm-up costs little more than that preparation.
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, 16, 16);
+        // Drawn through the tracks, not as the show: the copy counts no frames and reports
+        // no frame rate.
+        for (int time : copy.warmUpTimes()) {
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+            copy.child(0)->render(time);
+        }
+        glFinish();
+        glDisable(GL_SCISSOR_TEST);
+        glScissor(0, 0, screenWidth, screenHeight);
+    }
+    fastMemoryArena = arena;
 }

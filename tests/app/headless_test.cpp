@@ -47,22 +47,33 @@ TEST(TimedemoReport, CountsFramesPerSectionOfTheTrack) {
     track.add(std::make_unique<Pause>(), 1000);
     track.add(std::make_unique<Pause>(), 2000);
     TimedemoReport report(track);
-    report.addFrame(0, 0.010);
-    report.addFrame(1000, 0.020);  // the first section's window is closed at its end
+    report.addFrame(0, 0.500);  // the show's first frame: counted, but not a spike
+    report.addFrame(250, 0.010);
+    report.addFrame(500, 0.010);
+    report.addFrame(1000, 0.040);  // the first section's window is closed at its end
     report.addFrame(1001, 0.005);
     report.addFrame(9000, 0.005);  // the last section runs on
     report.addFrame(-5, 1.0);      // before the show: not counted
-    EXPECT_EQ(report.frames(), 4);
-    EXPECT_DOUBLE_EQ(report.seconds(), 0.040);
+    EXPECT_EQ(report.frames(), 6);
+    EXPECT_DOUBLE_EQ(report.seconds(), 0.570);
+    EXPECT_DOUBLE_EQ(report.worstSpike(), 4.0);
 
-    char buffer[1024] = {};
+    char buffer[2048] = {};
     std::FILE* out = fmemopen(buffer, sizeof buffer, "w");
     report.print(out, nullptr);
     std::fclose(out);
     const std::string text = buffer;
-    EXPECT_NE(text.find("2 frames,     66.7 fps average,     50.0 fps minimum"), std::string::npos) << text;
-    EXPECT_NE(text.find("2 frames,    200.0 fps average,    200.0 fps minimum"), std::string::npos) << text;
-    EXPECT_NE(text.find("timedemo: 4 frames in 0.04 s, 100.0 fps average\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("4 frames,      7.1 fps average,     25.0 fps minimum,    100.0 fps median, slowest frame "
+                        "4.0x the median at 1.00 s"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("2 frames,    200.0 fps average,    200.0 fps minimum,    200.0 fps median, slowest frame "
+                        "1.0x the median at 1.00 s"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("timedemo: 6 frames in 0.57 s, 10.5 fps average; slowest frame 4.0x its section's median\n"),
+              std::string::npos)
+        << text;
 }
 
 // Runs the program itself on a small archive the test writes.

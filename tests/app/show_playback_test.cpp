@@ -13,6 +13,7 @@
 #include "effects/pulse_picture.h"
 #include "effects/rewind_montage.h"
 #include "effects/scene_effect.h"
+#include "effects/screen_copy.h"
 #include "effects/swirl_effect.h"
 #include "effects/twin_scene_glow.h"
 #include "effects/wave_plane.h"
@@ -234,6 +235,35 @@ TEST_F(ShowPlayback, SteadyPlaybackAllocatesNothing) {
                           Production::sceneSectionName(active[0]) + ")";
     }
     EXPECT_TRUE(allocating.empty()) << "frames that allocated:" << allocating;
+}
+
+// The warm-up draws a throwaway copy of the show: two fresh productions, one built after it
+// and one without, draw the same frames, bit for bit, where the sections start and where
+// effects carry something from one frame to the next (the blob's late camera, the swirl's
+// rows, the montage's trail, the relief's previous camera).
+TEST_F(ShowPlayback, TheDriverWarmUpChangesNothingTheShowDraws) {
+    Texture* const shared = screenCopyTexture;  // the suite's production draws its glows with it
+    const int times[] = {1, 61701, 61721, 94201, 94221, 94241, 126201, 126221, 207201, 207221, 207241, 234201, 234221};
+    const auto play = [&](bool warmUp) {
+        if (warmUp) Production::warmUpDriver();
+        Production show;
+        std::vector<std::vector<std::uint8_t>> frames;
+        for (int time : times) {
+            setLevelFor(time);
+            show.render(time);
+            frames.push_back(gl->readRgba());
+        }
+        return frames;
+    };
+    const auto cold = play(false);
+    const auto warm = play(true);
+    screenCopyTexture = shared;
+    ASSERT_EQ(cold.size(), warm.size());
+    for (std::size_t i = 0; i < cold.size(); ++i) {
+        std::size_t differing = 0;
+        for (std::size_t b = 0; b < cold[i].size(); ++b) differing += cold[i][b] != warm[i][b];
+        EXPECT_EQ(differing, 0u) << "at " << times[i] << " ms";
+    }
 }
 
 }  // namespace
