@@ -227,6 +227,14 @@ Pcm decodeMp3(const std::uint8_t* data, std::size_t size, std::size_t maxFrames)
                 const long double frames = static_cast<long double>(maxFrames) * rate / outputRate + 1024;
                 sourceLimit = static_cast<std::size_t>(std::min<long double>(frames * channels, SIZE_MAX / 4));
             }
+            // Room for the whole decoded stream at once where the file says how long it is: a
+            // soundtrack is tens of megabytes, and growing to it step by step copies it over
+            // and over.
+            const off_t length = mpg123_length(mh);
+            if (length > 0 && channels > 0) {
+                const std::size_t wanted = static_cast<std::size_t>(length) * static_cast<std::size_t>(channels);
+                samples.reserve(std::min(wanted, std::min<std::size_t>(sourceLimit, std::size_t{1} << 28)));
+            }
         } else if (status != MPG123_OK) {
             break;  // MPG123_DONE at the end; anything else is an error, keep what was decoded
         }
