@@ -17,6 +17,10 @@ else()
                  "is not part of this build")
 endif()
 
+if(QUORVEL_SANITIZE OR QUORVEL_FUZZ)
+  message(STATUS "This build is instrumented for testing: package a Release build for others to install")
+endif()
+
 set(CPACK_PACKAGE_NAME quorvel)
 set(CPACK_PACKAGE_VENDOR Velmar)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Quorvel by Velmar, a real-time demo")

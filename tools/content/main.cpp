@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <exception>
 #include <fstream>
+#include <stdexcept>
 
 int main(int argc, char** argv) {
     CLI::App app{"Builds the Quorvel production archive"};
