@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "app/data_location.h"
 #include "app/headless.h"
 
 #include <CLI/CLI.hpp>
@@ -100,5 +101,7 @@ int parseCommandLine(int argc, const char* const* argv, Options& options) {
     std::sort(options.snapshotTimes.begin(), options.snapshotTimes.end());
     options.snapshotTimes.erase(std::unique(options.snapshotTimes.begin(), options.snapshotTimes.end()),
                                 options.snapshotTimes.end());
+    // Without --data: the archive in the working folder, else the one installed with the program.
+    options.data = locateDataPath(app.count("--data") > 0 ? std::optional(options.data) : std::nullopt);
     return -1;
 }

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the content builder and the tests need.
+# Installs the Debian 12 packages the build, the content builder, the Debian package
+# (cpack -G DEB: dpkg-shlibdeps and file) and the tests need.
 # Only what is missing is installed; as a non-root user the install goes through sudo.
 set -euo pipefail
 
@@ -8,10 +9,12 @@ build_packages=(
   libsdl2-dev libimgui-dev libphysfs-dev libmpg123-dev libturbojpeg0-dev libpng-dev
   libcli11-dev libzip-dev libmp3lame-dev libfreetype-dev fonts-dejavu-core
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 nlohmann-json3-dev
+  dpkg-dev file
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
   xvfb xdotool imagemagick sox libsox-fmt-mp3 mpg123 openscenegraph
+  desktop-file-utils
 )
 
 want=("${build_packages[@]}")

@@ -1,6 +1,7 @@
 // quorvel-content: writes the production's archive (data.vfs) or, with --out, the same
-// files into a plain folder.
+// files into a plain folder; with --icon, only the program's icon.
 
+#include "tools/content/icon.h"
 #include "tools/content/production.h"
 
 #include <CLI/CLI.hpp>
@@ -9,6 +10,8 @@
 #include <ctime>
 #include <cstdio>
 #include <exception>
+#include <fstream>
+#include <stdexcept>
 
 int main(int argc, char** argv) {
     CLI::App app{"Builds the Quorvel production archive"};
@@ -16,11 +19,32 @@ int main(int argc, char** argv) {
     std::string folder;
     bool quiet = false;
     bool timing = false;
+    std::string icon;
+    int iconSize = 256;
     app.add_option("--archive", archive, "Zip archive to write")->capture_default_str();
     app.add_option("--out", folder, "Write the files into this folder instead of an archive");
     app.add_flag("-q,--quiet", quiet, "Print nothing on success");
     app.add_flag("--timing", timing, "Build the parts one after another and print the time each takes");
+    auto* iconOption = app.add_option("--icon", icon, "Write only the program's icon, a PNG, to this file");
+    app.add_option("--icon-size", iconSize, "The icon's width and height in pixels")
+        ->check(CLI::Range(16, 1024))
+        ->capture_default_str()
+        ->needs(iconOption);
     CLI11_PARSE(app, argc, argv);
+
+    if (!icon.empty()) {
+        try {
+            const Bytes png = iconPng(iconSize);
+            std::ofstream out(icon, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+            if (!out.flush()) throw std::runtime_error("cannot write " + icon);
+            if (!quiet) std::printf("quorvel-content: %dx%d icon written to %s\n", iconSize, iconSize, icon.c_str());
+            return 0;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "quorvel-content: %s\n", e.what());
+            return 1;
+        }
+    }
 
     try {
         auto start = std::chrono::steady_clock::now();
