@@ -17,11 +17,15 @@ void flipRowsInPlace(std::uint8_t* pixels, int width, int height, int bytesPerPi
         std::swap_ranges(pixels + i * stride, pixels + (i + 1) * stride, pixels + (height - 1 - i) * stride);
 }
 
-std::vector<std::uint8_t> readBackBufferRgb(int width, int height) {
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+void readBackBufferRows(std::uint8_t* rgb, int width, int height) {
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+}
+
+std::vector<std::uint8_t> readBackBufferRgb(int width, int height) {
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+    readBackBufferRows(rgb.data(), width, height);
     flipRowsInPlace(rgb.data(), width, height, 3);
     return rgb;
 }

@@ -8,6 +8,10 @@
 // Swaps row i with row height − 1 − i; the middle row of an odd height stays in place.
 void flipRowsInPlace(std::uint8_t* pixels, int width, int height, int bytesPerPixel);
 
+// The back buffer of the current context as RGB rows into `rgb` (width × height × 3 bytes),
+// bottom row first as OpenGL keeps them.
+void readBackBufferRows(std::uint8_t* rgb, int width, int height);
+
 // The back buffer of the current context as RGB rows, top row first.
 std::vector<std::uint8_t> readBackBufferRgb(int width, int height);
 
