@@ -45,6 +45,8 @@ CLI::Validator milliseconds(int low, int high) { return wholeNumber(low, high, "
 int parseCommandLine(int argc, const char* const* argv, Options& options) {
     CLI::App app{"Quorvel by Velmar - a real-time demo"};
     app.set_version_flag("--version", std::string("quorvel ") + QUORVEL_VERSION);
+    app.footer("Keys while the show plays: Space pauses and resumes, Left and Right go 5 s back and on,\n"
+               "F11 writes the frame to screen<N>.jpg, Esc ends the show.");
 
     std::string resolution;
     app.add_flag("--no-launcher", options.noLauncher, "Start the show without the launcher");
