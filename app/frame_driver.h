@@ -61,8 +61,8 @@ public:
     // Left and Right: the show and the music jump by `deltaMs`, kept within the show.
     void seekBy(int deltaMs);
     // Whether a frame is worth drawing: not while paused, except one after each seek, so
-    // the new moment shows.
-    bool wantsFrame() const { return !playback_.paused() || redraw_; }
+    // the new moment shows, and one for an F11 screenshot.
+    bool wantsFrame() const { return !playback_.paused() || redraw_ || screenshotRequested_; }
     std::uint32_t showTime() const { return playback_.showTime(); }
 
     int frameCount() const { return frameCount_; }

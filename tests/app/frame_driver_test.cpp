@@ -326,7 +326,7 @@ TEST_F(FrameDriverTest, TheViewerPausesAndSeeksPictureAndMusicTogether) {
 
     struct Step {
         std::uint32_t clock;       // ms since start-up
-        const char* key;           // "space", "left", "right" or "" for a frame
+        const char* key;           // "space", "left", "right", "f11" or "" for a frame
         bool wantsFrame;           // afterwards
         std::vector<std::string> calls;
         int drawn;                 // the frame drawn at this step, -1 when not a frame
@@ -336,6 +336,8 @@ TEST_F(FrameDriverTest, TheViewerPausesAndSeeksPictureAndMusicTogether) {
         {9000, "", false, {}, 1500},  // a frame drawn anyway shows the same moment
         {9000, "right", true, {"position 7 6500"}, -1},
         {9100, "", false, {}, 6500},  // the one frame after a seek, still paused
+        {9150, "f11", true, {}, -1},  // a screenshot of the paused picture needs a frame too
+        {9160, "", false, {}, 6500},
         {9200, "space", true, {"play 7"}, -1},
         {9300, "", true, {}, 6600},
         {9300, "left", true, {"position 7 1600"}, -1},
@@ -349,10 +351,12 @@ TEST_F(FrameDriverTest, TheViewerPausesAndSeeksPictureAndMusicTogether) {
         if (key == "space") driver->togglePause();
         if (key == "left") driver->seekBy(-5000);
         if (key == "right") driver->seekBy(5000);
+        if (key == "f11") driver->requestScreenshot();
         EXPECT_EQ(driver->wantsFrame(), s.wantsFrame) << s.clock << " " << key;
         EXPECT_EQ(takeCalls(fakeAudio), s.calls) << s.clock << " " << key;
         if (s.drawn >= 0) EXPECT_EQ(rendered.back(), s.drawn) << s.clock;
     }
+    EXPECT_EQ(screenshots, (std::vector<int>{0}));
 }
 
 // Past the audio's end the music holds; seeking back before it plays it again, and seeking
