@@ -237,7 +237,6 @@ int playHeadless(const Options& options, FrameDriver::Services services, Virtual
     return failures ? 1 : 0;
 }
 
-
 // Plays the show on the virtual clock at the capture's frame rate and hands every frame to
 // FFmpeg or to the PNG folder. The sound goes to the same place, cut to the frames.
 int playCapture(const Options& options, FrameDriver::Services services, VirtualClock& clock) {
@@ -290,10 +289,16 @@ int playCapture(const Options& options, FrameDriver::Services services, VirtualC
     FrameDriver driver(services);
     driver.setReady();
     driver.runFrame();  // builds the show at virtual time 0, which is show time startMs
+    // Stopped before the first frame, FFmpeg leaves a file without a stream in it.
+    const auto dropEmptyVideo = [&] {
+        std::error_code ignored;
+        if (written == 0 && format != CaptureFormat::PngFolder) std::filesystem::remove(options.capture, ignored);
+    };
     if (driver.dataMissing()) {
         reportDataMissing(options.data);
         sink->finish();
         std::remove(temporaryWav.c_str());
+        dropEmptyVideo();
         return 1;
     }
     if (archive) reportUnreadableFiles(stderr, archive->unreadable());
@@ -324,8 +329,13 @@ int playCapture(const Options& options, FrameDriver::Services services, VirtualC
         std::fprintf(stderr, "quorvel: the capture to %s failed: %s\n", options.capture.c_str(), sink->error().c_str());
         return 1;
     }
-    std::fprintf(stderr, "quorvel: %llu frames at %d fps written to %s\n", static_cast<unsigned long long>(written),
-                 fps, options.capture.c_str());
+    if (written == 0 && format != CaptureFormat::PngFolder) {
+        dropEmptyVideo();
+        std::fprintf(stderr, "quorvel: no frame was captured; %s is not written\n", options.capture.c_str());
+    } else {
+        std::fprintf(stderr, "quorvel: %llu frames at %d fps written to %s\n",
+                     static_cast<unsigned long long>(written), fps, options.capture.c_str());
+    }
     if (int signal = interruption())
         return reportInterruption(stderr, signal, startMs + captureFrameOffset(written, fps));
     return 0;
