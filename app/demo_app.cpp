@@ -248,7 +248,8 @@ int playCapture(const Options& options, FrameDriver::Services services, VirtualC
     // What the viewer would hear: the music from the first frame's time, silence once the
     // audio is released, as long as the frames planned.
     const Pcm soundtrack = readSoundtrack(options.data, FrameDriver::audioEndMs);
-    const std::size_t firstSoundFrame = static_cast<std::size_t>((std::uint64_t{startMs} * soundtrack.rate + 500) / 1000);
+    const auto firstSoundFrame =
+        static_cast<std::size_t>((std::uint64_t{startMs} * static_cast<std::uint64_t>(soundtrack.rate) + 500) / 1000);
     std::unique_ptr<FrameSink> sink;
     std::string temporaryWav;
     if (format == CaptureFormat::PngFolder) {

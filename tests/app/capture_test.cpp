@@ -110,7 +110,8 @@ std::string readFile(const std::filesystem::path& path) {
 
 std::uint32_t littleEndian(const std::string& bytes, std::size_t at, int count) {
     std::uint32_t v = 0;
-    for (int i = count - 1; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
+    for (int i = count - 1; i >= 0; --i)
+        v = v << 8 | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
     return v;
 }
 
@@ -251,6 +252,8 @@ TEST_F(CaptureRun, AVideoHoldsEveryFrameAndTheSoundForExactlyAsLong) {
         EXPECT_EQ(audio->value("codec_name", ""), c.audioCodec);
         EXPECT_EQ(audio->value("sample_rate", ""), "44100");
         EXPECT_EQ(audio->value("channels", 0), 2);
+        // Sound and pictures begin together.
+        EXPECT_NEAR(number(*audio, "start_time"), number(*video, "start_time"), 0.001);
         // The container's duration is the longer of the two streams: the sound ends with the
         // pictures, within one AAC packet (23 ms).
         EXPECT_NEAR(number(probed["format"], "duration"), 2.04, 0.025);

@@ -186,7 +186,8 @@ TEST(CommandLine, ViewerAndCaptureOptions) {
         {{"--start", "120000", "--loop"}, 120000, 60, -1, true, false, ""},
         {{"--start", "253000"}, 253000, 60, -1, false, false, ""},
         {{"--capture", video.c_str()}, 0, 60, 253000, false, true, video},  // to the show's end
-        {{"--capture", video.c_str(), "--start", "010", "--end", "5000", "--fps", "025"}, 10, 25, 5000, false, true, video},
+        {{"--capture", video.c_str(), "--start", "010", "--end", "5000", "--fps", "025"},
+         10, 25, 5000, false, true, video},
         {{"--capture", frames.c_str(), "--start", "5000", "--end", "5000"}, 5000, 60, 5000, false, true, frames},
         {{"--timedemo", "--start", "60000"}, 60000, 60, -1, false, true, ""},
     };
