@@ -79,11 +79,15 @@ void FrameDriver::startUp() {
         showMessage("The soundtrack \"quorvel.mp3\" cannot be read: the show plays without sound.\n");
     } else if (audio) {
         musicStream = audio->createStreamFromMemory(mp3, static_cast<std::size_t>(archive->size(music)));
-        if (musicStream == 0)
+        if (musicStream == 0) {
             showMessage("The soundtrack \"quorvel.mp3\" cannot be decoded: the show plays without sound.\n");
-        else if (audio->play(musicStream, true))
-            musicRunning_ = true;
-        if (musicStream && s_.startMs) audio->setPosition(musicStream, s_.startMs);
+        } else if (s_.startMs == 0) {
+            musicRunning_ = audio->play(musicStream, true);
+        } else {
+            // Moved before it plays, so not a moment of the beginning is heard.
+            audio->setPosition(musicStream, s_.startMs);
+            musicRunning_ = audio->play(musicStream, false);
+        }
     }
     if (archive) {
         archive->close(music);

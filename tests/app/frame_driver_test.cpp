@@ -269,7 +269,7 @@ TEST_F(FrameDriverTest, AShowStartedLaterRendersFromThereWithTheMusicMovedThere)
     driver = makeDriver(dir.path().string(), [](FrameDriver::Services& s) { s.startMs = 120000; });
     startShow();
     EXPECT_EQ(takeCalls(fakeAudio),
-              (std::vector<std::string>{"init", "start", "stream MUSIC", "play 7", "position 7 120000"}));
+              (std::vector<std::string>{"init", "start", "stream MUSIC", "position 7 120000", "play 7"}));
     frameAt(0);
     frameAt(40);
     EXPECT_EQ(rendered, (std::vector<int>{120000, 120040}));
