@@ -96,7 +96,9 @@ public:
         char name[32];
         std::snprintf(name, sizeof name, "frame-%06llu.png", static_cast<unsigned long long>(frames_));
         const std::string path = (std::filesystem::path(folder_) / name).string();
-        if (!writePng(path, topFirst_.data(), width_, height_)) {
+        // Thousands of frames: the fastest compression keeps the files writing at the pace
+        // of the show's drawing, for files about a fifth larger.
+        if (!writePng(path, topFirst_.data(), width_, height_, 1)) {
             error_ = "cannot write " + path;
             return false;
         }

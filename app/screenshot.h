@@ -22,5 +22,6 @@ std::vector<std::uint8_t> encodeJpeg(const std::uint8_t* rgb, int width, int hei
 // working directory. A file that cannot be written is simply missing.
 void writeScreenshot(int counter);
 
-// 8-bit RGB PNG, top row first. False when the file cannot be written.
-bool writePng(const std::string& path, const std::uint8_t* rgb, int width, int height);
+// 8-bit RGB PNG, top row first, at zlib's compression level 0-9 (-1: zlib's default).
+// False when the file cannot be written.
+bool writePng(const std::string& path, const std::uint8_t* rgb, int width, int height, int compressionLevel = -1);
