@@ -1,6 +1,8 @@
 #include "app/command_line.h"
 
+#include "app/capture.h"
 #include "app/data_location.h"
+#include "app/frame_driver.h"
 #include "app/headless.h"
 
 #include <CLI/CLI.hpp>
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <filesystem>
 #include <map>
 
 namespace {
@@ -15,13 +18,13 @@ namespace {
 const std::map<std::string, int> resolutions = {
     {"640x480", 0}, {"800x600", 1}, {"1024x768", 2}, {"1280x960", 3}, {"1600x1200", 4}};
 
-// Milliseconds as plain decimal digits from `low` to `high`. CLI11 alone would read "0x10"
-// as 16 and "010" as 8, and its range checks print the limits of a double; the value is
-// handed on rewritten in plain decimal, so its own conversion reads it as meant.
-CLI::Validator milliseconds(int low, int high) {
+// A count as plain decimal digits from `low` to `high`. CLI11 alone would read "0x10" as 16
+// and "010" as 8, and its range checks print the limits of a double; the value is handed on
+// rewritten in plain decimal, so its own conversion reads it as meant.
+CLI::Validator wholeNumber(int low, int high, const std::string& unit, const std::string& name) {
     const std::string range = std::to_string(low) + " to " + std::to_string(high);
     return CLI::Validator(
-        [low, high, range](std::string& text) -> std::string {
+        [low, high, range, unit](std::string& text) -> std::string {
             int value = 0;
             const char* end = text.data() + text.size();
             const bool digits = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
@@ -29,18 +32,22 @@ CLI::Validator milliseconds(int low, int high) {
             });
             const auto read = std::from_chars(text.data(), end, value);
             if (!digits || read.ec != std::errc() || read.ptr != end || value < low || value > high)
-                return "\"" + text + "\" is not a number of milliseconds from " + range;
+                return "\"" + text + "\" is not a number of " + unit + " from " + range;
             text = std::to_string(value);
             return {};
         },
-        "MS " + range);
+        name + " " + range);
 }
+
+CLI::Validator milliseconds(int low, int high) { return wholeNumber(low, high, "milliseconds", "MS"); }
 
 }  // namespace
 
 int parseCommandLine(int argc, const char* const* argv, Options& options) {
     CLI::App app{"Quorvel by Velmar - a real-time demo"};
     app.set_version_flag("--version", std::string("quorvel ") + QUORVEL_VERSION);
+    app.footer("Keys while the show plays: Space pauses and resumes, Left and Right go 5 s back and on,\n"
+               "F11 writes the frame to screen<N>.jpg, Esc ends the show.");
 
     std::string resolution;
     app.add_flag("--no-launcher", options.noLauncher, "Start the show without the launcher");
@@ -75,9 +82,34 @@ int parseCommandLine(int argc, const char* const* argv, Options& options) {
     app.add_option("--step", options.stepMs, "Virtual clock step per frame in ms")
         ->transform(milliseconds(1, 60000))
         ->capture_default_str();
+    constexpr int showEnd = static_cast<int>(FrameDriver::showEndMs);
+    auto* start = app.add_option("--start", options.startMs,
+                                 "Begin at this show time (ms); the music starts at the same point")
+                      ->transform(milliseconds(0, showEnd));
+    auto* loop = app.add_flag("--loop", options.loop, "Play again from the start after the end instead of quitting");
+    auto* capture =
+        app.add_option("--capture", options.capture,
+                       "Play the show on a virtual clock and write every frame: OUT.mp4 or OUT.mkv becomes a video "
+                       "with the soundtrack (needs FFmpeg), any other OUT a folder of PNG frames with audio.wav")
+            ->check(CLI::Validator(
+                [](const std::string& path) {
+                    return path.empty() ? std::string("the name is empty") : std::string();
+                },
+                "OUT"));
+    auto* fps = app.add_option("--fps", options.captureFps, "Frames per second of --capture")
+                    ->transform(wholeNumber(1, 1000, "frames per second", "N"))
+                    ->capture_default_str();
+    auto* end = app.add_option("--end", options.endMs, "The last show time (ms) of --capture (default: the end)")
+                    ->transform(milliseconds(0, showEnd));
     snapshot->needs(out);
     out->needs(snapshot);
     app.get_option("--timedemo")->excludes(snapshot);
+    capture->excludes(snapshot)->excludes(app.get_option("--timedemo"));
+    fps->needs(capture);
+    end->needs(capture);
+    loop->excludes(snapshot)->excludes(app.get_option("--timedemo"))->excludes(capture);
+    // Snapshot times are show times on a clock that starts with the show.
+    start->excludes(snapshot);
 
     try {
         app.parse(argc, argv);
@@ -85,6 +117,23 @@ int parseCommandLine(int argc, const char* const* argv, Options& options) {
         if (!options.outDir.empty())
             if (const std::string why = prepareOutputFolder(options.outDir); !why.empty())
                 throw CLI::ValidationError("--out", "cannot put the snapshots in \"" + options.outDir + "\": " + why);
+        if (!options.capture.empty()) {
+            if (options.endMs < 0) options.endMs = showEnd;
+            if (options.endMs < options.startMs)
+                throw CLI::ValidationError("--end", "the capture would end before it starts (--start " +
+                                                        std::to_string(options.startMs) + ")");
+            if (captureFormatFor(options.capture) == CaptureFormat::PngFolder) {
+                if (const std::string why = prepareOutputFolder(options.capture); !why.empty())
+                    throw CLI::ValidationError("--capture", "cannot put the frames in \"" + options.capture +
+                                                                "\": " + why);
+            } else {
+                namespace fs = std::filesystem;
+                const fs::path folder = fs::absolute(options.capture).parent_path();
+                std::error_code error;
+                if (!fs::is_directory(folder, error))
+                    throw CLI::ValidationError("--capture", "the folder of \"" + options.capture + "\" does not exist");
+            }
+        }
     } catch (const CLI::ParseError& e) {
         int status = app.exit(e);
         return status == 0 ? 0 : 2;

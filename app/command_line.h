@@ -19,8 +19,14 @@ struct Options {
     int stepMs = 20;
     std::vector<int> snapshotTimes;  // sorted, no duplicates
     std::string outDir;
+    int startMs = 0;  // the show time the show begins at
+    bool loop = false;
+    // Capture: a .mp4 or .mkv video, or else a folder of PNG frames; empty for none.
+    std::string capture;
+    int captureFps = 60;
+    int endMs = -1;  // the last show time captured; -1 is the show's end
 
-    bool headless() const { return timedemo || !snapshotTimes.empty(); }
+    bool headless() const { return timedemo || !snapshotTimes.empty() || !capture.empty(); }
 };
 
 // Fills the options. Returns -1 when the program should go on, otherwise the exit status:

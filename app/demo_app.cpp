@@ -1,5 +1,6 @@
 #include "app/demo_app.h"
 
+#include "app/capture.h"
 #include "app/command_line.h"
 #include "app/config_dialog.h"
 #include "app/frame_driver.h"
@@ -25,6 +26,8 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_opengl.h>
+
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -94,6 +97,7 @@ Uint32 pushFocusEvent(Uint32 interval, void* eventType) {
 }
 
 struct Loop {
+    static constexpr int seekStepMs = 5000;
     FrameDriver* driver = nullptr;
     bool closing = false;
     bool appActive = true;
@@ -108,6 +112,10 @@ struct Loop {
         case SDL_KEYDOWN:
             if (e.key.keysym.sym == SDLK_ESCAPE) driver->escape();
             if (e.key.keysym.sym == SDLK_F11) driver->requestScreenshot();
+            // A held Space would flicker between the two; held arrows keep seeking.
+            if (e.key.keysym.sym == SDLK_SPACE && !e.key.repeat) driver->togglePause();
+            if (e.key.keysym.sym == SDLK_LEFT) driver->seekBy(-seekStepMs);
+            if (e.key.keysym.sym == SDLK_RIGHT) driver->seekBy(seekStepMs);
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) appActive = true;
@@ -122,13 +130,14 @@ struct Loop {
     }
 
     // Messages first; frames while nothing waits and the application is active; otherwise
-    // block until something happens. Time and music go on meanwhile.
+    // block until something happens. Time and music go on meanwhile, unless the viewer
+    // paused them: then the picture on screen stays until a seek asks for a new one.
     void run() {
         SDL_Event e;
         while (!closing) {
             if (SDL_PollEvent(&e)) {
                 handle(e);
-            } else if (appActive) {
+            } else if (appActive && driver->wantsFrame()) {
                 driver->runFrame();
             } else if (SDL_WaitEvent(&e)) {
                 handle(e);
@@ -237,6 +246,111 @@ int playHeadless(const Options& options, FrameDriver::Services services, Virtual
     return failures ? 1 : 0;
 }
 
+// Plays the show on the virtual clock at the capture's frame rate and hands every frame to
+// FFmpeg or to the PNG folder. The sound goes to the same place, cut to the frames.
+int playCapture(const Options& options, FrameDriver::Services services, VirtualClock& clock) {
+    const CaptureFormat format = captureFormatFor(options.capture);
+    const int fps = options.captureFps;
+    const auto startMs = static_cast<std::uint32_t>(options.startMs);
+    const std::uint64_t total = captureFrameCount(startMs, static_cast<std::uint32_t>(options.endMs), fps);
+
+    // What the viewer would hear: the music from the first frame's time, silence once the
+    // audio is released, as long as the frames planned.
+    const Pcm soundtrack = readSoundtrack(options.data, FrameDriver::audioEndMs);
+    const auto firstSoundFrame =
+        static_cast<std::size_t>((std::uint64_t{startMs} * static_cast<std::uint64_t>(soundtrack.rate) + 500) / 1000);
+    std::unique_ptr<FrameSink> sink;
+    std::string temporaryWav;
+    if (format == CaptureFormat::PngFolder) {
+        sink = pngFolderSink(options.capture, screenWidth, screenHeight, fps, soundtrack, firstSoundFrame);
+    } else {
+        temporaryWav = (std::filesystem::temp_directory_path() /
+                        ("quorvel-capture-" + std::to_string(getpid()) + ".wav")).string();
+        if (!writeWav(temporaryWav, soundtrack, firstSoundFrame, captureSoundFrames(total, fps))) {
+            std::fprintf(stderr, "quorvel: cannot write the soundtrack to %s\n", temporaryWav.c_str());
+            std::remove(temporaryWav.c_str());
+            return 1;
+        }
+        std::string why;
+        sink = startFfmpeg(ffmpegArguments(format, options.capture, temporaryWav, screenWidth, screenHeight, fps),
+                           screenWidth, screenHeight, &why);
+        if (!sink) {
+            std::fprintf(stderr, "quorvel: cannot capture to %s: %s\n", options.capture.c_str(), why.c_str());
+            std::remove(temporaryWav.c_str());
+            return 1;
+        }
+    }
+
+    std::vector<std::uint8_t> frame(static_cast<std::size_t>(screenWidth) * static_cast<std::size_t>(screenHeight) * 3);
+    std::uint64_t written = 0;
+    bool failed = false;
+    bool closing = false;
+    services.postClose = [&] { closing = true; };
+    services.startMs = startMs;
+    services.frameRendered = [&](int) {
+        readBackBufferRows(frame.data(), screenWidth, screenHeight);
+        if (sink->write(frame.data()))
+            ++written;
+        else
+            failed = true;
+    };
+
+    const bool showProgress = isatty(STDERR_FILENO);
+    FrameDriver driver(services);
+    driver.setReady();
+    driver.runFrame();  // builds the show at virtual time 0, which is show time startMs
+    // Stopped before the first frame, FFmpeg leaves a file without a stream in it.
+    const auto dropEmptyVideo = [&] {
+        std::error_code ignored;
+        if (written == 0 && format != CaptureFormat::PngFolder) std::filesystem::remove(options.capture, ignored);
+    };
+    if (driver.dataMissing()) {
+        reportDataMissing(options.data);
+        sink->finish();
+        std::remove(temporaryWav.c_str());
+        dropEmptyVideo();
+        return 1;
+    }
+    if (archive) reportUnreadableFiles(stderr, archive->unreadable());
+
+    const auto begin = std::chrono::steady_clock::now();
+    auto lastReport = begin;
+    SDL_Event e;
+    for (std::uint64_t k = 0; k < total && !closing && !failed && !interruption(); ++k) {
+        while (SDL_PollEvent(&e)) {
+        }
+        clock.set(captureFrameOffset(k, fps));
+        driver.runFrame();
+        const auto now = std::chrono::steady_clock::now();
+        if (showProgress && (now - lastReport > std::chrono::milliseconds(250) || written == total)) {
+            const double seconds = std::chrono::duration<double>(now - begin).count();
+            std::fprintf(stderr, "\r%s  ", progressLine(written, total, seconds > 0 ? written / seconds : 0).c_str());
+            lastReport = now;
+        }
+    }
+    if (showProgress) std::fputc('\n', stderr);
+    driver.escape();
+    driver.shutdown();
+
+    // Closing FFmpeg's input lets it finish the file with what it got.
+    const bool finished = sink->finish();
+    if (!temporaryWav.empty()) std::remove(temporaryWav.c_str());
+    if (failed || !finished) {
+        std::fprintf(stderr, "quorvel: the capture to %s failed: %s\n", options.capture.c_str(), sink->error().c_str());
+        return 1;
+    }
+    if (written == 0 && format != CaptureFormat::PngFolder) {
+        dropEmptyVideo();
+        std::fprintf(stderr, "quorvel: no frame was captured; %s is not written\n", options.capture.c_str());
+    } else {
+        std::fprintf(stderr, "quorvel: %llu frames at %d fps written to %s\n",
+                     static_cast<unsigned long long>(written), fps, options.capture.c_str());
+    }
+    if (int signal = interruption())
+        return reportInterruption(stderr, signal, startMs + captureFrameOffset(written, fps));
+    return 0;
+}
+
 }  // namespace
 
 int runQuorvel(int argc, const char* const* argv) {
@@ -310,12 +424,17 @@ int runQuorvel(int argc, const char* const* argv) {
     };
     services.swapBuffers = &swapBuffers;
     services.writeScreenshot = &writeScreenshot;
+    services.startMs = static_cast<std::uint32_t>(options.startMs);
+    services.loop = options.loop;
 
     int status = 0;
     bool dataMissing = false;
-    if (headless) {
+    if (!options.capture.empty()) {
+        status = playCapture(options, std::move(services), virtualClock);
+    } else if (headless) {
         status = playHeadless(options, std::move(services), virtualClock);
     } else {
+        services.seekable = true;
         Loop loop;
         loop.fullscreen = config.fullscreen;
         services.postClose = [&loop] { loop.closing = true; };

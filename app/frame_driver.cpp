@@ -6,19 +6,27 @@
 #include "platform/diagnostics.h"
 #include "timeline/show.h"
 
-FrameDriver::FrameDriver(Services services) : s_(std::move(services)) {}
+#include <algorithm>
+
+FrameDriver::FrameDriver(Services services)
+    : s_(std::move(services)), playback_(*s_.clock), rewindable_(s_.loop || s_.seekable) {}
 
 FrameDriver::~FrameDriver() = default;
 
 void FrameDriver::runFrame() {
-    const std::uint32_t now = s_.clock->nowMs();
     if (!ready_) return;
 
     if (frameCount_ == 0) {
         startUp();
     } else {
-        const std::uint32_t elapsed = now - startTime_;
-        if (elapsed > audioEndMs) {
+        std::uint32_t elapsed = playback_.showTime();
+        if (s_.loop && elapsed > showEndMs && root_) {
+            seekTo(0);
+            elapsed = 0;
+        }
+        if (rewindable_) {
+            followMusic();
+        } else if (elapsed > audioEndMs) {
             if (audio) audio->free();
             audioActive_ = false;
         }
@@ -30,6 +38,7 @@ void FrameDriver::runFrame() {
         if (!root_) return;
         root_->render(static_cast<int>(elapsed));
         if (s_.frameRendered) s_.frameRendered(static_cast<int>(elapsed));
+        redraw_ = false;
     }
 
     ++frameCount_;
@@ -70,17 +79,22 @@ void FrameDriver::startUp() {
         showMessage("The soundtrack \"quorvel.mp3\" cannot be read: the show plays without sound.\n");
     } else if (audio) {
         musicStream = audio->createStreamFromMemory(mp3, static_cast<std::size_t>(archive->size(music)));
-        if (musicStream == 0)
+        if (musicStream == 0) {
             showMessage("The soundtrack \"quorvel.mp3\" cannot be decoded: the show plays without sound.\n");
-        else
-            audio->play(musicStream, true);
+        } else if (s_.startMs == 0) {
+            musicRunning_ = audio->play(musicStream, true);
+        } else {
+            // Moved before it plays, so not a moment of the beginning is heard.
+            audio->setPosition(musicStream, s_.startMs);
+            musicRunning_ = audio->play(musicStream, false);
+        }
     }
     if (archive) {
         archive->close(music);
         archive->unmount();
         archive->release();
     }
-    startTime_ = s_.clock->nowMs();
+    playback_.start(s_.startMs);
 }
 
 void FrameDriver::endShow() {
@@ -98,4 +112,37 @@ void FrameDriver::escape() {
 void FrameDriver::shutdown() {
     if (audioActive_ && audio) audio->free();
     audioActive_ = false;
+}
+
+void FrameDriver::togglePause() {
+    if (!started()) return;
+    if (playback_.paused())
+        playback_.resume();
+    else
+        playback_.pause();
+    followMusic();
+}
+
+void FrameDriver::seekBy(int deltaMs) {
+    if (!started()) return;
+    const long long target = static_cast<long long>(playback_.showTime()) + deltaMs;
+    seekTo(static_cast<std::uint32_t>(std::clamp<long long>(target, 0, showEndMs)));
+}
+
+void FrameDriver::seekTo(std::uint32_t showMs) {
+    playback_.seek(showMs);
+    if (audioActive_ && audio && musicStream) audio->setPosition(musicStream, showMs);
+    redraw_ = true;
+    followMusic();
+}
+
+void FrameDriver::followMusic() {
+    if (!audioActive_ || !audio || musicStream == 0) return;
+    const bool wanted = !playback_.paused() && playback_.showTime() <= audioEndMs;
+    if (wanted == musicRunning_) return;
+    if (wanted)
+        audio->play(musicStream, false);
+    else
+        audio->pause(musicStream);
+    musicRunning_ = wanted;
 }

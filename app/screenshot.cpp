@@ -17,11 +17,15 @@ void flipRowsInPlace(std::uint8_t* pixels, int width, int height, int bytesPerPi
         std::swap_ranges(pixels + i * stride, pixels + (i + 1) * stride, pixels + (height - 1 - i) * stride);
 }
 
-std::vector<std::uint8_t> readBackBufferRgb(int width, int height) {
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+void readBackBufferRows(std::uint8_t* rgb, int width, int height) {
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+}
+
+std::vector<std::uint8_t> readBackBufferRgb(int width, int height) {
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+    readBackBufferRows(rgb.data(), width, height);
     flipRowsInPlace(rgb.data(), width, height, 3);
     return rgb;
 }
@@ -52,7 +56,7 @@ void writeScreenshot(int counter) {
     }
 }
 
-bool writePng(const std::string& path, const std::uint8_t* rgb, int width, int height) {
+bool writePng(const std::string& path, const std::uint8_t* rgb, int width, int height, int compressionLevel) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
     if (!file) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -70,6 +74,7 @@ bool writePng(const std::string& path, const std::uint8_t* rgb, int width, int h
     png_init_io(png, file.get());
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (compressionLevel >= 0) png_set_compression_level(png, std::min(compressionLevel, 9));
     png_set_rows(png, info, rows.data());
     png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
     png_destroy_write_struct(&png, &info);

@@ -8,6 +8,10 @@
 // Swaps row i with row height − 1 − i; the middle row of an odd height stays in place.
 void flipRowsInPlace(std::uint8_t* pixels, int width, int height, int bytesPerPixel);
 
+// The back buffer of the current context as RGB rows into `rgb` (width × height × 3 bytes),
+// bottom row first as OpenGL keeps them.
+void readBackBufferRows(std::uint8_t* rgb, int width, int height);
+
 // The back buffer of the current context as RGB rows, top row first.
 std::vector<std::uint8_t> readBackBufferRgb(int width, int height);
 
@@ -18,5 +22,6 @@ std::vector<std::uint8_t> encodeJpeg(const std::uint8_t* rgb, int width, int hei
 // working directory. A file that cannot be written is simply missing.
 void writeScreenshot(int counter);
 
-// 8-bit RGB PNG, top row first. False when the file cannot be written.
-bool writePng(const std::string& path, const std::uint8_t* rgb, int width, int height);
+// 8-bit RGB PNG, top row first, at zlib's compression level 0-9 (-1: zlib's default).
+// False when the file cannot be written.
+bool writePng(const std::string& path, const std::uint8_t* rgb, int width, int height, int compressionLevel = -1);

@@ -90,23 +90,45 @@ public:
         lockDevice();
         pcm_ = std::move(decoded);
         playing_ = false;
-        cursor_ = 0;
+        moveTo(0);
         unlockDevice();
         return ++lastStream_;
     }
 
     bool play(AudioStream stream, bool restart) override {
-        if (!initialised_ || stream == 0 || stream != lastStream_) return false;
+        if (!knownStream(stream)) return false;
         lockDevice();
-        if (restart || !playing_) cursor_ = 0;
-        playing_ = true;
-        playStartMs_ = clock_.nowMs();
+        if (restart) moveTo(0);
+        if (!playing_) {
+            playStartMs_ = clock_.nowMs();
+            playing_ = true;
+        }
+        unlockDevice();
+        return true;
+    }
+
+    bool pause(AudioStream stream) override {
+        if (!knownStream(stream)) return false;
+        lockDevice();
+        if (playing_) {
+            heldFrame_ = currentFrame();
+            cursor_ = heldFrame_;
+            playing_ = false;
+        }
+        unlockDevice();
+        return true;
+    }
+
+    bool setPosition(AudioStream stream, std::uint32_t ms) override {
+        if (!knownStream(stream)) return false;
+        lockDevice();
+        moveTo(static_cast<std::size_t>(std::uint64_t{ms} * outputRate / 1000));
         unlockDevice();
         return true;
     }
 
     std::uint32_t channelLevel(AudioStream stream) override {
-        if (!initialised_ || stream == 0 || stream != lastStream_ || !playing_) return 0;
+        if (!knownStream(stream)) return 0;
         return peakLevel(pcm_, currentFrame());
     }
 
@@ -124,16 +146,26 @@ public:
         initialised_ = false;
         playing_ = false;
         pcm_ = Pcm{};
-        cursor_ = 0;
+        moveTo(0);
     }
 
 private:
+    bool knownStream(AudioStream stream) const { return initialised_ && stream != 0 && stream == lastStream_; }
+
     // The frame being heard: the device's read position when a real device plays,
-    // otherwise the clock's time since play().
+    // otherwise the held position plus the clock's time since play() went on from it.
     std::size_t currentFrame() const {
         if (device_ && !dummyDriver_) return cursor_.load();
+        if (!playing_) return heldFrame_;
         std::uint64_t ms = static_cast<std::uint32_t>(clock_.nowMs() - playStartMs_);
-        return static_cast<std::size_t>(ms * outputRate / 1000);
+        return heldFrame_ + static_cast<std::size_t>(ms * outputRate / 1000);
+    }
+
+    // With the device locked.
+    void moveTo(std::size_t frame) {
+        heldFrame_ = frame;
+        cursor_ = frame;
+        playStartMs_ = clock_.nowMs();
     }
 
     void lockDevice() {
@@ -166,7 +198,8 @@ private:
     Pcm pcm_;
     bool playing_ = false;
     std::atomic<std::size_t> cursor_{0};
-    std::uint32_t playStartMs_ = 0;
+    std::size_t heldFrame_ = 0;       // the position when play() went on, or while it is held
+    std::uint32_t playStartMs_ = 0;  // the clock when the stream went on from heldFrame_
     AudioStream lastStream_ = 0;
 };
 

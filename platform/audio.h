@@ -7,6 +7,10 @@
 // left channel in the low 16 bits and right in the high 16 bits, each on a scale where
 // full scale is 128. Where no sound device opens, the stream still "plays" on the clock
 // given at construction, so the level follows the music at the current position.
+//
+// A stream has a position, which moves only while it plays: pause holds it (the level
+// stays that of the held position, so a paused picture does not change), play without
+// restart goes on from it, and setPosition moves it, playing or not.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +29,13 @@ public:
     // Decodes the MP3 in the buffer, which the caller may free once this returns; 0 when it
     // holds no playable audio.
     virtual AudioStream createStreamFromMemory(const std::uint8_t* data, std::size_t size) = 0;
+    // With restart the stream starts again from its beginning; otherwise it goes on from
+    // its position (a new stream's is its beginning).
     virtual bool play(AudioStream stream, bool restart) = 0;
+    // Stops the output of the stream and holds its position; false when it cannot.
+    virtual bool pause(AudioStream stream) { return false; }
+    // Moves the stream to `ms` from its beginning; past its end it plays silence.
+    virtual bool setPosition(AudioStream stream, std::uint32_t ms) { return false; }
     // 0 for an unknown stream, and once everything is freed.
     virtual std::uint32_t channelLevel(AudioStream stream) = 0;
     // Stops the output and forgets every stream; freeing twice does nothing.

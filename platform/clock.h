@@ -1,6 +1,6 @@
 #pragma once
 // The one time source of the frame driver: the wall clock for a viewer, a virtual clock
-// for the headless modes (and, later, for capture to video).
+// for the headless modes and the capture to video.
 
 #include <cstdint>
 

@@ -9,7 +9,8 @@ build_packages=(
   libsdl2-dev libimgui-dev libphysfs-dev libmpg123-dev libturbojpeg0-dev libpng-dev
   libcli11-dev libzip-dev libmp3lame-dev libfreetype-dev fonts-dejavu-core
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 nlohmann-json3-dev
-  dpkg-dev file
+  dpkg-dev file  # cpack reads the program's library dependencies with them
+  ffmpeg  # --capture encodes through it; the tests probe its videos with ffprobe
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev

@@ -171,4 +171,83 @@ TEST(CommandLine, TheSnapshotFolderIsCheckedBeforeTheShow) {
     EXPECT_TRUE(std::filesystem::is_empty(nested));
 }
 
+TEST(CommandLine, ViewerAndCaptureOptions) {
+    TempDir dir;
+    const std::string video = (dir.path() / "show.mkv").string();
+    const std::string frames = (dir.path() / "frames").string();
+    struct Case {
+        std::vector<const char*> args;
+        int start, fps, end;
+        bool loop, headless;
+        std::string capture;
+    };
+    const Case cases[] = {
+        {{}, 0, 60, -1, false, false, ""},
+        {{"--start", "120000", "--loop"}, 120000, 60, -1, true, false, ""},
+        {{"--start", "253000"}, 253000, 60, -1, false, false, ""},
+        {{"--capture", video.c_str()}, 0, 60, 253000, false, true, video},  // to the show's end
+        {{"--capture", video.c_str(), "--start", "010", "--end", "5000", "--fps", "025"},
+         10, 25, 5000, false, true, video},
+        {{"--capture", frames.c_str(), "--start", "5000", "--end", "5000"}, 5000, 60, 5000, false, true, frames},
+        {{"--timedemo", "--start", "60000"}, 60000, 60, -1, false, true, ""},
+    };
+    for (const Case& c : cases) {
+        Options o;
+        const std::string label = c.args.empty() ? "none" : c.args[0];
+        ASSERT_EQ(parse(c.args, o), -1) << label;
+        EXPECT_EQ(o.startMs, c.start) << label;
+        EXPECT_EQ(o.captureFps, c.fps) << label;
+        EXPECT_EQ(o.endMs, c.end) << label;
+        EXPECT_EQ(o.loop, c.loop) << label;
+        EXPECT_EQ(o.headless(), c.headless) << label;
+        EXPECT_EQ(o.capture, c.capture) << label;
+    }
+    // The folder of frames is made at once, like the snapshot folder.
+    EXPECT_TRUE(std::filesystem::is_directory(frames));
+}
+
+TEST(CommandLine, ViewerAndCaptureMisusesAreRefused) {
+    TempDir dir;
+    const std::string video = (dir.path() / "show.mp4").string();
+    const std::string file = dir.write("file.txt", "x").string();
+    const std::string shots = (dir.path() / "shots").string();
+    const std::string nowhere = (dir.path() / "missing" / "show.mp4").string();
+    struct Case {
+        std::vector<const char*> args;
+        const char* said;  // part of the message
+    } cases[] = {
+        {{"--start", "253001"}, "--start"},
+        {{"--start", "-1"}, "--start"},
+        {{"--fps", "30"}, "requires --capture"},
+        {{"--end", "3000"}, "requires --capture"},
+        {{"--capture", video.c_str(), "--fps", "0"}, "--fps"},
+        {{"--capture", video.c_str(), "--fps", "1001"}, "--fps"},
+        {{"--capture", video.c_str(), "--start", "5000", "--end", "4999"}, "end before it starts"},
+        {{"--capture", video.c_str(), "--loop"}, "excludes"},
+        {{"--capture", video.c_str(), "--timedemo"}, "excludes"},
+        {{"--capture", video.c_str(), "--snapshot", "1", "--out", shots.c_str()}, "excludes"},
+        {{"--loop", "--timedemo"}, "excludes"},
+        {{"--start", "5", "--snapshot", "1", "--out", shots.c_str()}, "excludes"},
+        {{"--capture", ""}, "the name is empty"},
+        {{"--capture", file.c_str()}, "it is not a folder"},
+        {{"--capture", nowhere.c_str()}, "does not exist"},
+    };
+    for (const Case& c : cases) {
+        Options o;
+        std::string errors;
+        EXPECT_EQ(parseCapturingErrors(c.args, o, &errors), 2) << c.args[0] << " " << c.said;
+        EXPECT_NE(errors.find(c.said), std::string::npos) << errors;
+    }
+}
+
+TEST(CommandLine, HelpNamesTheViewerAndCaptureOptions) {
+    Options o;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(parse({"--help"}, o), 0);
+    const std::string help = testing::internal::GetCapturedStdout();
+    for (const char* option : {"--start", "--loop", "--capture", "--fps", "--end"})
+        EXPECT_NE(help.find(option), std::string::npos) << option << "\n" << help;
+    EXPECT_NE(help.find("Space"), std::string::npos) << help;
+}
+
 }  // namespace

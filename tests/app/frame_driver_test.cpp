@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ public:
         return size && bytes.rfind("JUNK", 0) != 0 ? 7 : 0;
     }
     bool play(AudioStream s, bool) override { return log("play " + std::to_string(s)); }
+    bool pause(AudioStream s) override { return log("pause " + std::to_string(s)); }
+    bool setPosition(AudioStream s, std::uint32_t ms) override {
+        return log("position " + std::to_string(s) + " " + std::to_string(ms));
+    }
     std::uint32_t channelLevel(AudioStream) override { return 0; }
     void free() override { ++frees; }
 
@@ -72,7 +77,8 @@ protected:
         musicStream = 0;
     }
 
-    std::unique_ptr<FrameDriver> makeDriver(const std::string& dataPath) {
+    std::unique_ptr<FrameDriver> makeDriver(const std::string& dataPath,
+                                            const std::function<void(FrameDriver::Services&)>& adjust = {}) {
         FrameDriver::Services s;
         s.clock = &clock;
         s.dataPath = dataPath;
@@ -84,6 +90,7 @@ protected:
         s.swapBuffers = [this] { ++swaps; };
         s.postClose = [this] { ++closes; };
         s.writeScreenshot = [this](int counter) { screenshots.push_back(counter); };
+        if (adjust) adjust(s);
         return std::make_unique<FrameDriver>(s);
     }
 
@@ -249,6 +256,136 @@ TEST_F(FrameDriverTest, DataWithNoneOfTheShowsFilesEndsTheShowAtStartUp) {
     EXPECT_FALSE(data.isMounted());
     frameAt(100);
     EXPECT_TRUE(rendered.empty());
+}
+
+// The audio calls made since the last look.
+std::vector<std::string> takeCalls(FakeAudio& a) {
+    std::vector<std::string> calls = std::move(a.calls);
+    a.calls.clear();
+    return calls;
+}
+
+TEST_F(FrameDriverTest, AShowStartedLaterRendersFromThereWithTheMusicMovedThere) {
+    driver = makeDriver(dir.path().string(), [](FrameDriver::Services& s) { s.startMs = 120000; });
+    startShow();
+    EXPECT_EQ(takeCalls(fakeAudio),
+              (std::vector<std::string>{"init", "start", "stream MUSIC", "position 7 120000", "play 7"}));
+    frameAt(0);
+    frameAt(40);
+    EXPECT_EQ(rendered, (std::vector<int>{120000, 120040}));
+    // The moments of the audio's release and of the end are show times, not times since start.
+    frameAt(126001);
+    EXPECT_EQ(fakeAudio.frees, 1);
+    frameAt(133000);
+    EXPECT_EQ(rendered.back(), 253000);
+    EXPECT_FALSE(destroyed);
+    frameAt(133001);
+    EXPECT_TRUE(destroyed);
+}
+
+TEST_F(FrameDriverTest, ALoopingShowPlaysAgainFromTheStartWithItsMusic) {
+    driver = makeDriver(dir.path().string(), [](FrameDriver::Services& s) { s.loop = true; });
+    startShow();
+    takeCalls(fakeAudio);
+    struct Case {
+        std::uint32_t clockAfterStart;
+        int drawn;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {246000, 246000, {}},
+        {246001, 246001, {"pause 7"}},  // silenced, not released: it will play again
+        {250000, 250000, {}},
+        {253000, 253000, {}},
+        {253001, 0, {"position 7 0", "play 7"}},  // instead of the end
+        {253041, 40, {}},
+        {499042, 246041, {"pause 7"}},  // and round again
+        {506043, 0, {"position 7 0", "play 7"}},
+    };
+    for (const Case& c : cases) {
+        frameAt(c.clockAfterStart);
+        EXPECT_EQ(rendered.back(), c.drawn) << c.clockAfterStart;
+        EXPECT_EQ(takeCalls(fakeAudio), c.calls) << c.clockAfterStart;
+    }
+    EXPECT_FALSE(destroyed);
+    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(fakeAudio.frees, 0);
+    EXPECT_EQ(builds, 1);  // nothing is built again
+    driver->shutdown();
+    EXPECT_EQ(fakeAudio.frees, 1);
+}
+
+// Space and the arrows as the interactive loop passes them on; the clock is the wall clock
+// since start-up.
+TEST_F(FrameDriverTest, TheViewerPausesAndSeeksPictureAndMusicTogether) {
+    driver = makeDriver(dir.path().string(), [](FrameDriver::Services& s) { s.seekable = true; });
+    driver->togglePause();  // before the show plays: nothing to pause
+    driver->seekBy(5000);
+    EXPECT_FALSE(driver->paused());
+    startShow();
+    takeCalls(fakeAudio);
+
+    struct Step {
+        std::uint32_t clock;       // ms since start-up
+        const char* key;           // "space", "left", "right", "f11" or "" for a frame
+        bool wantsFrame;           // afterwards
+        std::vector<std::string> calls;
+        int drawn;                 // the frame drawn at this step, -1 when not a frame
+    } steps[] = {
+        {1000, "", true, {}, 1000},
+        {1500, "space", false, {"pause 7"}, -1},
+        {9000, "", false, {}, 1500},  // a frame drawn anyway shows the same moment
+        {9000, "right", true, {"position 7 6500"}, -1},
+        {9100, "", false, {}, 6500},  // the one frame after a seek, still paused
+        {9150, "f11", true, {}, -1},  // a screenshot of the paused picture needs a frame too
+        {9160, "", false, {}, 6500},
+        {9200, "space", true, {"play 7"}, -1},
+        {9300, "", true, {}, 6600},
+        {9300, "left", true, {"position 7 1600"}, -1},
+        {9300, "left", true, {"position 7 0"}, -1},  // not before the start
+        {9340, "", true, {}, 40},
+    };
+    for (const Step& s : steps) {
+        clock.set(3500 + s.clock);
+        const std::string key = s.key;
+        if (key.empty()) driver->runFrame();
+        if (key == "space") driver->togglePause();
+        if (key == "left") driver->seekBy(-5000);
+        if (key == "right") driver->seekBy(5000);
+        if (key == "f11") driver->requestScreenshot();
+        EXPECT_EQ(driver->wantsFrame(), s.wantsFrame) << s.clock << " " << key;
+        EXPECT_EQ(takeCalls(fakeAudio), s.calls) << s.clock << " " << key;
+        if (s.drawn >= 0) EXPECT_EQ(rendered.back(), s.drawn) << s.clock;
+    }
+    EXPECT_EQ(screenshots, (std::vector<int>{0}));
+}
+
+// Past the audio's end the music holds; seeking back before it plays it again, and seeking
+// forward never goes past the end of the show.
+TEST_F(FrameDriverTest, SeekingAcrossTheAudiosEndSilencesAndRestoresTheMusic) {
+    driver = makeDriver(dir.path().string(), [](FrameDriver::Services& s) { s.seekable = true; });
+    startShow();
+    frameAt(244000);
+    takeCalls(fakeAudio);
+    driver->seekBy(5000);
+    EXPECT_EQ(takeCalls(fakeAudio), (std::vector<std::string>{"position 7 249000", "pause 7"}));
+    driver->seekBy(5000);
+    EXPECT_EQ(driver->showTime(), 253000u);
+    EXPECT_EQ(takeCalls(fakeAudio), (std::vector<std::string>{"position 7 253000"}));
+    driver->seekBy(-10000);
+    EXPECT_EQ(takeCalls(fakeAudio), (std::vector<std::string>{"position 7 243000", "play 7"}));
+    // Paused past the end and seeking back: the music stays held until the show resumes.
+    driver->seekBy(5000);
+    driver->togglePause();
+    driver->seekBy(-5000);
+    driver->togglePause();
+    EXPECT_EQ(takeCalls(fakeAudio), (std::vector<std::string>{"position 7 248000", "pause 7", "position 7 243000",
+                                                              "play 7"}));
+    EXPECT_EQ(fakeAudio.frees, 0);
+    // Without a loop the show still ends after its last moment.
+    driver->seekBy(20000);
+    clock.advance(1);
+    driver->runFrame();
+    EXPECT_TRUE(destroyed);
 }
 
 }  // namespace

@@ -4,6 +4,11 @@
 #include "tests/support/test_mp3.h"
 
 #include <gtest/gtest.h>
+#include <lame/lame.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -125,6 +130,94 @@ TEST(DeviceAudio, PlaysThroughTheDummyDriverOnTheClock) {
     EXPECT_NEAR(left(player->channelLevel(stream)), 64, 4);
     player->free();
     player->free();
+}
+
+// Two seconds of a 440 Hz tone whose loudness steps every 100 ms (from 1/20 to 20/20 of
+// full scale on the left, half that on the right), so the level tells where the music is.
+std::vector<std::uint8_t> encodeSteppedMp3() {
+    constexpr int frames = 2 * 44100;
+    lame_global_flags* lame = lame_init();
+    lame_set_in_samplerate(lame, 44100);
+    lame_set_num_channels(lame, 2);
+    lame_set_brate(lame, 192);
+    std::vector<std::uint8_t> mp3;
+    if (lame_init_params(lame) == 0) {
+        std::vector<short> pcm;
+        for (int i = 0; i < frames; ++i) {
+            const double loudness = (i / 4410 + 1) / 20.0;
+            const double s = loudness * std::sin(2 * M_PI * 440 * i / 44100.0);
+            pcm.push_back(static_cast<short>(30000 * s));
+            pcm.push_back(static_cast<short>(15000 * s));
+        }
+        mp3.resize(static_cast<std::size_t>(1.25 * frames + 7200) + 16384);
+        int n = lame_encode_buffer_interleaved(lame, pcm.data(), frames, mp3.data(), static_cast<int>(mp3.size()));
+        n += lame_encode_flush(lame, mp3.data() + n, static_cast<int>(mp3.size()) - n);
+        mp3.resize(static_cast<std::size_t>(std::max(n, 0)));
+    }
+    lame_close(lame);
+    return mp3;
+}
+
+// The level of the stream where the music is at `ms`, from the decoded music itself.
+std::uint32_t levelAt(const Pcm& pcm, std::uint32_t ms) { return peakLevel(pcm, std::size_t{ms} * 441 / 10); }
+
+class SilentAudioPosition : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mp3 = encodeSteppedMp3();
+        music = decodeMp3(mp3.data(), mp3.size());
+        ASSERT_GT(music.frames(), 44100u);
+        clock.set(5000);
+        ASSERT_TRUE(player->init(44100));
+        stream = player->createStreamFromMemory(mp3.data(), mp3.size());
+        ASSERT_NE(stream, 0u);
+        // The levels of the steps differ, so a level names its place.
+        ASSERT_NE(levelAt(music, 350), levelAt(music, 450));
+    }
+
+    VirtualClock clock;
+    std::unique_ptr<Audio> player = createSdlAudio(clock, AudioOutput::Silent);
+    std::vector<std::uint8_t> mp3;
+    Pcm music;
+    AudioStream stream = 0;
+};
+
+TEST_F(SilentAudioPosition, TheLevelFollowsTheMusicFromWhereverItIsSet) {
+    ASSERT_TRUE(player->play(stream, true));
+    for (std::uint32_t ms : {50u, 350u, 450u, 1234u, 1950u, 120u}) {
+        ASSERT_TRUE(player->setPosition(stream, ms));
+        EXPECT_EQ(player->channelLevel(stream), levelAt(music, ms)) << ms;
+        clock.advance(100);  // and goes on from there
+        EXPECT_EQ(player->channelLevel(stream), levelAt(music, ms + 100)) << ms;
+    }
+    ASSERT_TRUE(player->setPosition(stream, 60000));  // past the end: silence
+    EXPECT_EQ(player->channelLevel(stream), 0u);
+    EXPECT_FALSE(player->setPosition(stream + 1, 100));
+}
+
+TEST_F(SilentAudioPosition, PauseHoldsThePositionAndPlayGoesOnFromIt) {
+    ASSERT_TRUE(player->play(stream, true));
+    clock.advance(330);
+    ASSERT_TRUE(player->pause(stream));
+    clock.advance(5000);
+    EXPECT_EQ(player->channelLevel(stream), levelAt(music, 330));  // held, not silent
+    ASSERT_TRUE(player->pause(stream));  // twice changes nothing
+    ASSERT_TRUE(player->setPosition(stream, 1500));  // a paused stream moves and stays paused
+    clock.advance(200);
+    EXPECT_EQ(player->channelLevel(stream), levelAt(music, 1500));
+    ASSERT_TRUE(player->play(stream, false));
+    clock.advance(250);
+    EXPECT_EQ(player->channelLevel(stream), levelAt(music, 1750));
+    ASSERT_TRUE(player->play(stream, false));  // already playing: it goes on
+    clock.advance(100);
+    EXPECT_EQ(player->channelLevel(stream), levelAt(music, 1850));
+    ASSERT_TRUE(player->play(stream, true));  // a restart goes back to the beginning
+    clock.advance(420);
+    EXPECT_EQ(player->channelLevel(stream), levelAt(music, 420));
+
+    player->free();
+    EXPECT_FALSE(player->pause(stream));
+    EXPECT_FALSE(player->setPosition(stream, 100));
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+#pragma once
+// Capture to video: the show played on the virtual clock at a fixed frame rate, every frame
+// handed either to FFmpeg together with the soundtrack (one .mp4 or .mkv file) or written
+// as numbered PNG files with the soundtrack beside them in "audio.wav".
+
+#include "platform/audio.h"
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Show time of frame k after the first, in ms: round(k × 1000 / fps), computed from k each
+// time so that the frames never drift from the music.
+std::uint32_t captureFrameOffset(std::uint64_t k, int fps);
+// How many frames fall from startMs to endMs, both included.
+std::uint64_t captureFrameCount(std::uint32_t startMs, std::uint32_t endMs, int fps);
+// The sound that goes with `frames` frames (44100 Hz frames).
+std::size_t captureSoundFrames(std::uint64_t frames, int fps);
+
+enum class CaptureFormat { Mp4, Mkv, PngFolder };
+// By the extension of the output, in any case; anything else is a folder of pictures.
+CaptureFormat captureFormatFor(const std::string& out);
+
+// The argument vector of FFmpeg (the program name first): raw RGB frames of the given size,
+// bottom row first, from its standard input, the sound from `wav`, H.264 with AAC (.mp4) or
+// FLAC (.mkv) into `out`. Both paths go through the "file:" protocol, so no name is taken
+// for an option, a URL or another protocol.
+std::vector<std::string> ffmpegArguments(CaptureFormat format, const std::string& out, const std::string& wav,
+                                         int width, int height, int fps);
+
+// The soundtrack of the data as the viewer hears it: decoded like the player decodes it and
+// cut where the audio is released. Empty when the data holds none that decodes.
+Pcm readSoundtrack(const std::string& dataPath, std::uint32_t audioEndMs);
+
+// A 16-bit stereo 44100 Hz WAV file of `frames` frames of `pcm` from frame `first`, silence
+// where the PCM has ended. False when it cannot be written.
+bool writeWav(const std::string& path, const Pcm& pcm, std::size_t first, std::size_t frames);
+
+// "capture:  42% 6300/15181 frames, 31.5 fps, 4:41 left"
+std::string progressLine(std::uint64_t done, std::uint64_t total, double framesPerSecond);
+
+// Where the frames go. Frames are raw RGB, bottom row first, as OpenGL reads them.
+class FrameSink {
+public:
+    virtual ~FrameSink() = default;
+    // False when the frame could not be written; the capture stops then.
+    virtual bool write(const std::uint8_t* rgb) = 0;
+    // After the last frame: the output is made whole. False when that failed.
+    virtual bool finish() = 0;
+    // Why the last write or finish failed.
+    const std::string& error() const { return error_; }
+
+protected:
+    std::string error_;
+};
+
+// FFmpeg is started with its standard input as a pipe of frames, in a process group of its
+// own, so Ctrl-C at the terminal reaches only this program, which then ends the input and
+// lets FFmpeg finish the file. Null with `why` set when FFmpeg cannot be started.
+std::unique_ptr<FrameSink> startFfmpeg(const std::vector<std::string>& arguments, int width, int height,
+                                       std::string* why);
+
+// frame-000000.png, frame-000001.png, ... in `folder`, and at the end audio.wav with the
+// sound of exactly the frames written, from frame `firstSoundFrame` of `sound`.
+std::unique_ptr<FrameSink> pngFolderSink(const std::string& folder, int width, int height, int fps,
+                                         const Pcm& sound, std::size_t firstSoundFrame);

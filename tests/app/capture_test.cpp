@@ -1,0 +1,332 @@
+#include "app/capture.h"
+
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_mp3.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <png.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+TEST(CaptureSchedule, FramesFallOnRoundedMillisecondsAndNeverDrift) {
+    struct Offset {
+        std::uint64_t k;
+        int fps;
+        std::uint32_t ms;
+    } offsets[] = {
+        {0, 60, 0},   {1, 60, 17},  {2, 60, 33},       {3, 60, 50},          {59, 60, 983},
+        {60, 60, 1000}, {1, 24, 42}, {2, 24, 83},      {15180, 60, 253000},  {7, 7, 1000},
+        {1, 7, 143},  {3, 7, 429},  {10000000, 30, 333333333},
+    };
+    for (const Offset& o : offsets) EXPECT_EQ(captureFrameOffset(o.k, o.fps), o.ms) << o.k << " at " << o.fps;
+
+    struct Count {
+        std::uint32_t start, end;
+        int fps;
+        std::uint64_t frames;
+    } counts[] = {
+        {0, 253000, 60, 15181},  // the last frame is the show's last moment
+        {2000, 4000, 25, 51},    {0, 1000, 7, 8},    {0, 1000, 30, 31},
+        {0, 16, 60, 1},          {0, 17, 60, 2},     {5000, 5000, 24, 1},
+        {5000, 4999, 24, 0},
+    };
+    for (const Count& c : counts)
+        EXPECT_EQ(captureFrameCount(c.start, c.end, c.fps), c.frames) << c.start << "-" << c.end << " at " << c.fps;
+
+    // The sound lasts exactly as long as the frames.
+    EXPECT_EQ(captureSoundFrames(51, 25), 51u * 1764);
+    EXPECT_EQ(captureSoundFrames(15181, 60), 15181u * 735);
+    EXPECT_EQ(captureSoundFrames(3, 24), 5513u);  // 5512.5 rounded
+}
+
+TEST(CaptureFormat, TheExtensionChoosesTheContainer) {
+    struct Case {
+        const char* out;
+        CaptureFormat format;
+    } cases[] = {
+        {"show.mp4", CaptureFormat::Mp4},         {"a/b/SHOW.MP4", CaptureFormat::Mp4},
+        {"show.mkv", CaptureFormat::Mkv},         {"show.Mkv", CaptureFormat::Mkv},
+        {"frames", CaptureFormat::PngFolder},     {"show.mp4/", CaptureFormat::PngFolder},
+        {"show.avi", CaptureFormat::PngFolder},   {"mp4", CaptureFormat::PngFolder},
+    };
+    for (const Case& c : cases) EXPECT_EQ(captureFormatFor(c.out), c.format) << c.out;
+}
+
+// The value that follows `option` in the argument vector, or "" when it is missing.
+std::string after(const std::vector<std::string>& args, const std::string& option, int nth = 0) {
+    for (std::size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == option && nth-- == 0) return args[i + 1];
+    return {};
+}
+
+TEST(FfmpegArguments, NamesAreFilesAndTheCodecsFollowTheContainer) {
+    const auto mp4 = ffmpegArguments(CaptureFormat::Mp4, "-i x.mp4", "/tmp/s.wav", 800, 600, 50);
+    EXPECT_EQ(mp4.front(), "ffmpeg");
+    // An output named like an option or a URL is still a file.
+    EXPECT_EQ(mp4.back(), "file:-i x.mp4");
+    EXPECT_EQ(after(mp4, "-i", 0), "pipe:0");
+    EXPECT_EQ(after(mp4, "-i", 1), "file:/tmp/s.wav");
+    EXPECT_EQ(after(mp4, "-video_size"), "800x600");
+    EXPECT_EQ(after(mp4, "-framerate"), "50");
+    EXPECT_EQ(after(mp4, "-c:v"), "libx264");
+    EXPECT_EQ(after(mp4, "-crf"), "18");
+    EXPECT_EQ(after(mp4, "-pix_fmt"), "yuv420p");
+    EXPECT_EQ(after(mp4, "-c:a"), "aac");
+    EXPECT_EQ(after(mp4, "-b:a"), "192k");
+    EXPECT_EQ(after(mp4, "-f", 2), "mp4");
+
+    const auto mkv = ffmpegArguments(CaptureFormat::Mkv, "http://example.org/x.mkv", "s.wav", 640, 480, 60);
+    EXPECT_EQ(mkv.back(), "file:http://example.org/x.mkv");
+    EXPECT_EQ(after(mkv, "-c:a"), "flac");
+    EXPECT_EQ(after(mkv, "-f", 2), "matroska");
+    EXPECT_EQ(after(mkv, "-b:a"), "");
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::uint32_t littleEndian(const std::string& bytes, std::size_t at, int count) {
+    std::uint32_t v = 0;
+    for (int i = count - 1; i >= 0; --i)
+        v = v << 8 | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
+    return v;
+}
+
+// The samples of a 16-bit WAV this program wrote (a 44-byte header).
+std::vector<std::int16_t> wavSamples(const std::string& bytes) {
+    std::vector<std::int16_t> samples;
+    for (std::size_t i = 44; i + 1 < bytes.size(); i += 2)
+        samples.push_back(static_cast<std::int16_t>(littleEndian(bytes, i, 2)));
+    return samples;
+}
+
+TEST(WriteWav, HoldsTheFramesAskedForAndSilencePastTheEnd) {
+    TempDir dir;
+    Pcm pcm;
+    pcm.samples = {1, -1, 2, -2, 3, -3, 4, -4};  // four frames
+    const auto path = dir.path() / "s.wav";
+    ASSERT_TRUE(writeWav(path.string(), pcm, 2, 5));
+    const std::string bytes = readFile(path);
+    ASSERT_EQ(bytes.size(), 44u + 5 * 4);
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(littleEndian(bytes, 4, 4), 36u + 20);
+    EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(littleEndian(bytes, 20, 2), 1u);      // PCM
+    EXPECT_EQ(littleEndian(bytes, 22, 2), 2u);      // stereo
+    EXPECT_EQ(littleEndian(bytes, 24, 4), 44100u);
+    EXPECT_EQ(littleEndian(bytes, 28, 4), 44100u * 4);
+    EXPECT_EQ(littleEndian(bytes, 32, 2), 4u);
+    EXPECT_EQ(littleEndian(bytes, 34, 2), 16u);
+    EXPECT_EQ(bytes.substr(36, 4), "data");
+    EXPECT_EQ(littleEndian(bytes, 40, 4), 20u);
+    EXPECT_EQ(wavSamples(bytes), (std::vector<std::int16_t>{3, -3, 4, -4, 0, 0, 0, 0, 0, 0}));
+
+    EXPECT_FALSE(writeWav((dir.path() / "missing" / "s.wav").string(), pcm, 0, 1));
+}
+
+TEST(ProgressLine, SaysPercentFramesRateAndTimeLeft) {
+    EXPECT_EQ(progressLine(6300, 15181, 31.5), "capture:  41% 6300/15181 frames, 31.5 fps, 4:42 left");
+    EXPECT_EQ(progressLine(0, 100, 0), "capture:   0% 0/100 frames");
+    EXPECT_EQ(progressLine(100, 100, 12), "capture: 100% 100/100 frames, 12.0 fps, 0:00 left");
+}
+
+// Runs the program itself on a small archive of a few seconds of music and reads what it
+// wrote with FFmpeg's own prober.
+class CaptureRun : public ::testing::Test {
+protected:
+    static constexpr int musicFrames = 3 * 44100;
+
+    void SetUp() override {
+        program = std::filesystem::path(QUORVEL_BUILD_DIR) / "quorvel";
+        ASSERT_TRUE(std::filesystem::exists(program));
+        archive = dir.path() / "small.vfs";
+        int error = 0;
+        zip_t* z = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        ASSERT_NE(z, nullptr);
+        mp3 = encodeTestMp3(musicFrames);
+        zip_file_add(z, "quorvel.mp3", zip_source_buffer(z, mp3.data(), mp3.size(), 0), 0);
+        ASSERT_EQ(zip_close(z), 0);
+    }
+
+    // Starts `file` with `args` (no shell between), standard output and error into files.
+    pid_t spawn(const std::string& file, const std::vector<std::string>& args, char** environment,
+                const std::string& name) {
+        std::vector<std::string> all = {file};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 1, (dir.path() / (name + ".out")).c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&files, 2, (dir.path() / (name + ".err")).c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = -1;
+        if (posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), environment) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&files);
+        return pid;
+    }
+    static int wait(pid_t pid) {
+        int raw = 0;
+        if (pid <= 0 || waitpid(pid, &raw, 0) != pid) return -1;
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+
+    int capture(const std::vector<std::string>& args, char** environment = environ) {
+        std::vector<std::string> all = {"--resolution", "640x480", "--data", archive.string()};
+        all.insert(all.end(), args.begin(), args.end());
+        return wait(spawn(program.string(), all, environment, "quorvel"));
+    }
+    std::string errors() const { return readFile(dir.path() / "quorvel.err"); }
+
+    // ffprobe's description of a file, with the frames counted by decoding them.
+    nlohmann::json probe(const std::filesystem::path& file) {
+        const int status = wait(spawn("ffprobe",
+                                      {"-v", "error", "-count_frames", "-show_streams", "-show_format", "-of", "json",
+                                       file.string()},
+                                      environ, "ffprobe"));
+        EXPECT_EQ(status, 0) << "ffprobe (scripts/deps.sh installs ffmpeg): " << readFile(dir.path() / "ffprobe.err");
+        return nlohmann::json::parse(readFile(dir.path() / "ffprobe.out"), nullptr, false);
+    }
+    static const nlohmann::json* stream(const nlohmann::json& probed, const std::string& type) {
+        if (!probed.contains("streams")) return nullptr;
+        for (const auto& s : probed["streams"])
+            if (s.value("codec_type", "") == type) return &s;
+        return nullptr;
+    }
+    static double number(const nlohmann::json& j, const char* key) {
+        return j.contains(key) ? std::atof(j[key].get<std::string>().c_str()) : -1;
+    }
+
+    TempDir dir;
+    std::filesystem::path program, archive;
+    std::vector<std::uint8_t> mp3;
+};
+
+TEST_F(CaptureRun, AVideoHoldsEveryFrameAndTheSoundForExactlyAsLong) {
+    struct Case {
+        const char* name;  // starts with '-': it must still be taken for a file
+        const char* audioCodec;
+    } cases[] = {{"-show one.mp4", "aac"}, {"-show two.mkv", "flac"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto out = dir.path() / c.name;
+        // From 2 s to 4 s of show time at 25 frames per second: 51 frames, 2.04 s.
+        ASSERT_EQ(capture({"--capture=" + out.string(), "--start", "2000", "--end", "4000", "--fps", "25"}), 0)
+            << errors();
+        EXPECT_NE(errors().find("51 frames at 25 fps written"), std::string::npos) << errors();
+        const nlohmann::json probed = probe(out);
+        const nlohmann::json* video = stream(probed, "video");
+        const nlohmann::json* audio = stream(probed, "audio");
+        ASSERT_TRUE(video && audio) << probed.dump(1);
+        EXPECT_EQ(video->value("codec_name", ""), "h264");
+        EXPECT_EQ(video->value("pix_fmt", ""), "yuv420p");
+        EXPECT_EQ(video->value("width", 0), 640);
+        EXPECT_EQ(video->value("height", 0), 480);
+        EXPECT_EQ(video->value("r_frame_rate", ""), "25/1");
+        EXPECT_EQ(video->value("nb_read_frames", ""), "51");
+        EXPECT_EQ(audio->value("codec_name", ""), c.audioCodec);
+        EXPECT_EQ(audio->value("sample_rate", ""), "44100");
+        EXPECT_EQ(audio->value("channels", 0), 2);
+        // Sound and pictures begin together.
+        EXPECT_NEAR(number(*audio, "start_time"), number(*video, "start_time"), 0.001);
+        // The container's duration is the longer of the two streams: the sound ends with the
+        // pictures, within one AAC packet (23 ms).
+        EXPECT_NEAR(number(probed["format"], "duration"), 2.04, 0.025);
+    }
+}
+
+TEST_F(CaptureRun, AFolderHoldsNumberedFramesAndTheSoundFromTheStart) {
+    const auto out = dir.path() / "frames";
+    // From 2.5 s at 10 frames per second to 3.2 s: 8 frames; the music ends at 3 s.
+    ASSERT_EQ(capture({"--capture", out.string(), "--start", "2500", "--end", "3200", "--fps", "10"}), 0) << errors();
+    for (int k = 0; k < 8; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%06d.png", k);
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_file(&image, (out / name).c_str())) << name;
+        EXPECT_EQ(image.width, 640u);
+        EXPECT_EQ(image.height, 480u);
+        png_image_free(&image);
+    }
+    EXPECT_FALSE(std::filesystem::exists(out / "frame-000008.png"));
+
+    // 0.8 s of sound: the music from 2.5 s, as the player decodes it, then silence.
+    const std::vector<std::int16_t> samples = wavSamples(readFile(out / "audio.wav"));
+    ASSERT_EQ(samples.size(), 2u * 35280);
+    const Pcm music = decodeMp3(mp3.data(), mp3.size());
+    ASSERT_EQ(music.frames(), static_cast<std::size_t>(musicFrames));
+    const std::size_t first = 2 * 110250;
+    EXPECT_TRUE(std::equal(samples.begin(), samples.begin() + 2 * 22050, music.samples.begin() + first));
+    EXPECT_TRUE(std::all_of(samples.begin() + 2 * 22050, samples.end(), [](std::int16_t s) { return s == 0; }));
+}
+
+TEST_F(CaptureRun, WithoutFfmpegTheCaptureIsRefusedWithAReason) {
+    const auto out = dir.path() / "show.mp4";
+    std::string path = "PATH=" + (dir.path() / "no-programs-here").string();
+    std::vector<char*> environment;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "PATH=", 5) != 0) environment.push_back(*e);
+    environment.push_back(path.data());
+    environment.push_back(nullptr);
+    EXPECT_EQ(capture({"--capture", out.string(), "--end", "1000"}, environment.data()), 1);
+    EXPECT_NE(errors().find("FFmpeg is not installed"), std::string::npos) << errors();
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// Ctrl-C while the whole show is being captured: the program ends the video with the frames
+// it has and says it was interrupted.
+TEST_F(CaptureRun, AnInterruptedCaptureLeavesAPlayableVideoOfWhatWasWritten) {
+    const auto out = dir.path() / "show.mp4";
+    const pid_t pid = spawn(program.string(),
+                            {"--resolution", "640x480", "--data", archive.string(), "--capture", out.string()},
+                            environ, "quorvel");
+    ASSERT_GT(pid, 0);
+    // FFmpeg opens the file once the first frame has reached it. The bound is for a loaded
+    // machine, not an expected duration.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!std::filesystem::exists(out) && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(std::filesystem::exists(out)) << errors();
+    kill(pid, SIGINT);
+    EXPECT_EQ(wait(pid), 130) << errors();
+    EXPECT_NE(errors().find("interrupted by SIGINT"), std::string::npos) << errors();
+
+    const nlohmann::json probed = probe(out);
+    const nlohmann::json* video = stream(probed, "video");
+    const nlohmann::json* audio = stream(probed, "audio");
+    ASSERT_TRUE(video && audio) << probed.dump(1);
+    const int frames = std::atoi(video->value("nb_read_frames", "0").c_str());
+    EXPECT_GT(frames, 0);
+    EXPECT_LT(frames, 15181);
+    // The sound is cut with the pictures, not left running for the whole show.
+    EXPECT_NEAR(number(probed["format"], "duration"), frames / 60.0, 0.05);
+    EXPECT_NEAR(number(*audio, "duration"), frames / 60.0, 0.05);
+}
+
+}  // namespace
