@@ -54,7 +54,8 @@ int parseCommandLine(int argc, const char* const* argv, Options& options) {
     app.add_flag("--windowed", options.windowed, "Play in a window instead of full screen");
     app.add_option("--resolution", resolution, "Screen mode: 640x480, 800x600, 1024x768, 1280x960 or 1600x1200")
         ->check(CLI::IsMember(resolutions));
-    app.add_option("--data", options.data, "The data archive or folder")->capture_default_str();
+    app.add_option("--data", options.data,
+                   "The data archive or folder (default: data.vfs in the working folder, else the installed one)");
     std::string filter, maxTexture, vsync;
     bool showFps = false, compression = false, noVar = false, noCombiners = false;
     app.add_option("--filter", filter, "Texture filtering (with --no-launcher)")

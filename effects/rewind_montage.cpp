@@ -47,7 +47,11 @@ RewindMontage::RewindMontage() : own_(createScreenCopyTexture()) {
 
 RewindMontage::~RewindMontage() { own_->release(); }
 
-float RewindMontage::trailWeight(int elapsed) { return std::pow(0.5f, static_cast<float>(elapsed) * 0.003f); }
+float RewindMontage::trailWeight(int elapsed) {
+    // Time going back (the viewer seeking) is a cut: the frame before belongs elsewhere.
+    if (elapsed < 0) return 0.0f;
+    return std::pow(0.5f, static_cast<float>(elapsed) * 0.003f);
+}
 
 void RewindMontage::render(int time) {
     const MontageWindows::Placement window = windows_.at(time);

@@ -58,7 +58,8 @@ public:
     void render(int time) override;
 
     const MontageWindows& windows() const { return windows_; }
-    // The previous frame's weight after `elapsed` ms: halved every 333 ms.
+    // The previous frame's weight after `elapsed` ms: halved every 333 ms; none when time
+    // went back.
     static float trailWeight(int elapsed);
 
 private:

@@ -154,7 +154,12 @@ TEST_F(MontageRendering, TheTrailKeepsAFadingCopyOfThePreviousFrame) {
         montage.render(2000);
         expectNear(at(0.25f, 0.5f), {3, 2, 1}, 2, "the old patch, a sixty-fourth");
         expectNear(at(0.75f, 0.5f), {197, 118, 39}, 2, "the new patch");
-        EXPECT_EQ(patch.times, (std::vector<int>{0, 1000, 2000}));
+
+        // Back in time, as when the viewer seeks: a cut, the last frame leaves no trail.
+        montage.render(0);
+        expectNear(at(0.25f, 0.5f), colour, 2, "after a seek back, left");
+        expectNear(at(0.75f, 0.5f), {0, 0, 0}, 1, "after a seek back, right");
+        EXPECT_EQ(patch.times, (std::vector<int>{0, 1000, 2000, 0}));
     }
     EXPECT_TRUE(messages.empty());
 }
