@@ -6,6 +6,8 @@
 #include "platform/diagnostics.h"
 #include "timeline/show.h"
 
+#include <future>
+
 #include <algorithm>
 
 FrameDriver::FrameDriver(Services services)
@@ -52,18 +54,26 @@ void FrameDriver::runFrame() {
 
 void FrameDriver::startUp() {
     if (archive) archive->mount(s_.dataPath.c_str());
-    if (s_.buildShow) root_ = s_.buildShow();
 
     // The soundtrack goes to the audio straight from the archive's copy, which is closed once
-    // decoded: the MP3 is held in memory once.
+    // decoded: the MP3 is held in memory once. A player that takes decoded sound gets it from
+    // a thread of its own, which decodes while the show is built on this one.
     int music = -1;
     const std::uint8_t* mp3 = nullptr;
     const bool haveMusic = archive && archive->openWhole("quorvel.mp3", &music, &mp3) == 0;
+    const std::size_t mp3Size = haveMusic ? static_cast<std::size_t>(archive->size(music)) : 0;
+    std::future<Pcm> decoding;
+    if (haveMusic && audio && audio->takesPcm())
+        decoding = std::async(std::launch::async,
+                              [mp3, mp3Size, limit = audio->longestFrames()] { return decodeMp3(mp3, mp3Size, limit); });
+
+    if (s_.buildShow) root_ = s_.buildShow();
 
     if (archive && archive->filesRead() == 0) {
         // Not one file of the show could be read: a black, silent show would tell the viewer
         // nothing.
         dataMissing_ = true;
+        if (decoding.valid()) decoding.wait();  // it reads the archive's copy
         archive->release();
         escape();
         return;
@@ -78,7 +88,8 @@ void FrameDriver::startUp() {
     if (!haveMusic) {
         showMessage("The soundtrack \"quorvel.mp3\" cannot be read: the show plays without sound.\n");
     } else if (audio) {
-        musicStream = audio->createStreamFromMemory(mp3, static_cast<std::size_t>(archive->size(music)));
+        musicStream = decoding.valid() ? audio->createStreamFromPcm(decoding.get())
+                                       : audio->createStreamFromMemory(mp3, mp3Size);
         if (musicStream == 0) {
             showMessage("The soundtrack \"quorvel.mp3\" cannot be decoded: the show plays without sound.\n");
         } else if (s_.startMs == 0) {

@@ -85,8 +85,15 @@ public:
 
     AudioStream createStreamFromMemory(const std::uint8_t* data, std::size_t size) override {
         if (!initialised_) return 0;
-        Pcm decoded = decodeMp3(data, size, maxFrames_);
-        if (decoded.samples.empty()) return 0;
+        return createStreamFromPcm(decodeMp3(data, size, maxFrames_));
+    }
+
+    bool takesPcm() const override { return true; }
+    std::size_t longestFrames() const override { return maxFrames_; }
+
+    AudioStream createStreamFromPcm(Pcm decoded) override {
+        if (!initialised_ || decoded.samples.empty()) return 0;
+        if (decoded.frames() > maxFrames_) decoded.samples.resize(maxFrames_ * 2);
         lockDevice();
         pcm_ = std::move(decoded);
         playing_ = false;

@@ -21,6 +21,13 @@ class Clock;
 
 using AudioStream = std::uint32_t;  // 0 is no stream
 
+// Decoded PCM: interleaved 16-bit stereo.
+struct Pcm {
+    int rate = 44100;
+    std::vector<std::int16_t> samples;  // left, right, left, right, ...
+    std::size_t frames() const { return samples.size() / 2; }
+};
+
 class Audio {
 public:
     virtual ~Audio() = default;
@@ -29,6 +36,13 @@ public:
     // Decodes the MP3 in the buffer, which the caller may free once this returns; 0 when it
     // holds no playable audio.
     virtual AudioStream createStreamFromMemory(const std::uint8_t* data, std::size_t size) = 0;
+    // A player that takes sound decoded elsewhere (decodeMp3 with longestFrames) lets the
+    // decoding run on another thread while the show loads; the others are given the MP3.
+    virtual bool takesPcm() const { return false; }
+    // The stream of decoded sound; 0 when it is empty or the player does not take it.
+    virtual AudioStream createStreamFromPcm(Pcm pcm) { return 0; }
+    // The most output frames a stream keeps: nothing after them is ever heard.
+    virtual std::size_t longestFrames() const { return SIZE_MAX; }
     // With restart the stream starts again from its beginning; otherwise it goes on from
     // its position (a new stream's is its beginning).
     virtual bool play(AudioStream stream, bool restart) = 0;
@@ -40,13 +54,6 @@ public:
     virtual std::uint32_t channelLevel(AudioStream stream) = 0;
     // Stops the output and forgets every stream; freeing twice does nothing.
     virtual void free() = 0;
-};
-
-// Decoded PCM: interleaved 16-bit stereo.
-struct Pcm {
-    int rate = 44100;
-    std::vector<std::int16_t> samples;  // left, right, left, right, ...
-    std::size_t frames() const { return samples.size() / 2; }
 };
 
 // Decodes an MP3 file held in memory to 16-bit stereo at 44100 Hz (gapless, so a tagged
