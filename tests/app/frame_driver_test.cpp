@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/diagnostics.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_mp3.h"
 #include "timeline/show.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,19 @@ public:
     }
     std::vector<std::string> calls;
     int frees = 0;
+};
+
+// A player that takes sound decoded elsewhere, keeping at most 30000 frames of it.
+class PcmAudio : public FakeAudio {
+public:
+    bool takesPcm() const override { return true; }
+    std::size_t longestFrames() const override { return 30000; }
+    AudioStream createStreamFromPcm(Pcm pcm) override {
+        log("pcm " + std::to_string(pcm.frames()));
+        received = std::move(pcm);
+        return received.samples.empty() ? 0 : 7;
+    }
+    Pcm received;
 };
 
 // A show that remembers the times it was drawn at. Like the real one, it reads its files
@@ -389,3 +403,31 @@ TEST_F(FrameDriverTest, SeekingAcrossTheAudiosEndSilencesAndRestoresTheMusic) {
 }
 
 }  // namespace
+
+// The soundtrack decodes on a thread of its own while the show is built, and reaches a
+// player that takes decoded sound exactly as decodeMp3 makes it, up to the player's length.
+TEST_F(FrameDriverTest, APlayerThatTakesDecodedSoundGetsTheSoundtrackDecodedDuringLoading) {
+    PcmAudio pcmAudio;
+    audio = &pcmAudio;
+    const std::vector<std::uint8_t> mp3 = encodeTestMp3(44100);
+    dir.write("quorvel.mp3", std::string(mp3.begin(), mp3.end()));
+    startShow();
+    const Pcm expected = decodeMp3(mp3.data(), mp3.size(), 30000);
+    ASSERT_EQ(expected.frames(), 30000u);
+    EXPECT_EQ(pcmAudio.calls, (std::vector<std::string>{"init", "start", "pcm 30000", "play 7"}));
+    EXPECT_EQ(pcmAudio.received.samples, expected.samples);
+    EXPECT_EQ(musicStream, 7u);
+    EXPECT_TRUE(messages.empty());
+
+    // A file that does not decode: the show plays without sound and says so.
+    PcmAudio silent;
+    audio = &silent;
+    dir.write("quorvel.mp3", "JUNK, not an MP3");
+    auto second = makeDriver(dir.path().string());
+    second->setReady();
+    second->runFrame();
+    EXPECT_EQ(silent.calls, (std::vector<std::string>{"init", "start", "pcm 0"}));
+    EXPECT_EQ(musicStream, 0u);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("cannot be decoded"), std::string::npos) << messages[0];
+}
