@@ -318,6 +318,19 @@ TEST_F(EndToEnd, BadInputEndsCleanlyWithAStatus) {
 
 #ifdef QUORVEL_SHOW_ARCHIVE
 
+// The real show from its first frame to its end on the virtual clock, in the build the test
+// command makes (with AddressSanitizer, UndefinedBehaviorSanitizer and the leak check): it
+// ends by itself after 253000 ms, with status 0 and nothing reported on the way.
+TEST_F(EndToEnd, TheRealShowPlaysToItsEndAndQuits) {
+    std::string out;
+    ASSERT_EQ(run("--timedemo --step 2000 --data " QUORVEL_SHOW_ARCHIVE, &out), 0) << errors();
+    // Show times 0, 2000, ..., 252000; the frame at 254000 ends the show.
+    EXPECT_NE(out.find("timedemo: 127 frames in "), std::string::npos) << out;
+    EXPECT_NE(out.find("section 14 end"), std::string::npos) << out;
+    EXPECT_EQ(errors().find("ERROR"), std::string::npos) << errors();
+    EXPECT_EQ(errors().find("runtime error"), std::string::npos) << errors();
+}
+
 struct Picture {
     int width = 0, height = 0;
     std::vector<std::uint8_t> rgb;
