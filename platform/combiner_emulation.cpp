@@ -173,28 +173,32 @@ private:
 };
 
 // The range mapping of one portion ("xyz" or "w") of the variable temp `v`. Registers hold
-// values in [-1, 1], so max(0, e) is the saturated value.
-void writeMapping(ProgramWriter& w, const char* v, const char* mask, GLenum mapping) {
+// values in [-1, 1], so max(0, e) is the saturated value; a register known to be
+// non-negative needs no max at all.
+void writeMapping(ProgramWriter& w, const char* v, const char* mask, GLenum mapping, bool nonNegative) {
+    const auto positivePart = [&] {
+        if (!nonNegative) w.line("MAX %s.%s, %s, zero;", v, mask, v);
+    };
     switch (mapping) {
-    case GL_UNSIGNED_IDENTITY_NV: w.line("MAX %s.%s, %s, zero;", v, mask, v); break;
+    case GL_UNSIGNED_IDENTITY_NV: positivePart(); break;
     case GL_UNSIGNED_INVERT_NV:
-        w.line("MOV_SAT %s.%s, %s;", v, mask, v);
+        if (!nonNegative) w.line("MOV_SAT %s.%s, %s;", v, mask, v);
         w.line("SUB %s.%s, one, %s;", v, mask, v);
         break;
     case GL_EXPAND_NORMAL_NV:
-        w.line("MAX %s.%s, %s, zero;", v, mask, v);
+        positivePart();
         w.line("MAD %s.%s, %s, two, -one;", v, mask, v);
         break;
     case GL_EXPAND_NEGATE_NV:
-        w.line("MAX %s.%s, %s, zero;", v, mask, v);
+        positivePart();
         w.line("MAD %s.%s, -%s, two, one;", v, mask, v);
         break;
     case GL_HALF_BIAS_NORMAL_NV:
-        w.line("MAX %s.%s, %s, zero;", v, mask, v);
+        positivePart();
         w.line("SUB %s.%s, %s, half;", v, mask, v);
         break;
     case GL_HALF_BIAS_NEGATE_NV:
-        w.line("MAX %s.%s, %s, zero;", v, mask, v);
+        positivePart();
         w.line("SUB %s.%s, half, %s;", v, mask, v);
         break;
     case GL_SIGNED_NEGATE_NV: w.line("MOV %s.%s, -%s;", v, mask, v); break;
@@ -221,15 +225,46 @@ void checkRegister(GLenum r, std::string& problem) {
     }
 }
 
+// Which variables of a portion its outputs read: A and B for the AB output or the sum, C and
+// D for the CD output or the sum.
+void neededVariables(const CombinerPortion& p, bool needed[4]) {
+    const bool sum = p.sumOutput != GL_DISCARD_NV;
+    needed[0] = needed[1] = sum || p.abOutput != GL_DISCARD_NV;
+    needed[2] = needed[3] = sum || p.cdOutput != GL_DISCARD_NV;
+}
+
+bool finalReads(const CombinerState& s, GLenum r) {
+    for (int v : {0, 1, 2, 3, 6})
+        if (s.finalInputs[v].input == r) return true;
+    return false;
+}
+
+// Every register a needed input reads; a mux reads spare 0.
 bool usesRegister(const CombinerState& s, GLenum r) {
     for (int k = 0; k < s.generalCombiners; ++k) {
-        for (const CombinerPortion* p : {&s.stages[k].rgb, &s.stages[k].alpha})
-            for (const CombinerInput& in : p->variables)
-                if (in.input == r) return true;
+        for (const CombinerPortion* p : {&s.stages[k].rgb, &s.stages[k].alpha}) {
+            if (r == GL_SPARE0_NV && p->muxSum && p->sumOutput != GL_DISCARD_NV) return true;
+            bool needed[4];
+            neededVariables(*p, needed);
+            for (int v = 0; v < 4; ++v)
+                if (needed[v] && p->variables[v].input == r) return true;
+        }
     }
-    for (const CombinerInput& in : s.finalInputs)
-        if (in.input == r) return true;
-    return false;
+    if (finalReads(s, r)) return true;
+    if (finalReads(s, GL_E_TIMES_F_NV) && (s.finalInputs[4].input == r || s.finalInputs[5].input == r)) return true;
+    return finalReads(s, GL_SPARE0_PLUS_SECONDARY_COLOR_NV) && (r == GL_SPARE0_NV || r == GL_SECONDARY_COLOR_NV);
+}
+
+// Registers indexed for the non-negative bookkeeping: primary, secondary, spare 0 and 1,
+// texture 0..3; the read-only ones are always non-negative.
+int writableIndex(GLenum r) {
+    switch (r) {
+    case GL_PRIMARY_COLOR_NV: return 0;
+    case GL_SECONDARY_COLOR_NV: return 1;
+    case GL_SPARE0_NV: return 2;
+    case GL_SPARE1_NV: return 3;
+    default: return isTexture(r) && registerName(r) ? 4 + static_cast<int>(r - GL_TEXTURE0_ARB) : -1;
+    }
 }
 
 void generateProgram(const CombinerState& s, const FixedFunctionState& ff, std::string& out, std::string& problem) {
@@ -242,18 +277,17 @@ void generateProgram(const CombinerState& s, const FixedFunctionState& ff, std::
     w.line("PARAM half = {0.5, 0.5, 0.5, 0.5};");
     w.line("PARAM c0 = program.local[0];");
     w.line("PARAM c1 = program.local[1];");
-    w.line("PARAM log2e = {1.4426950408, 1.4426950408, 1.4426950408, 1.4426950408};");
-    w.line("PARAM fogColor = state.fog.color;");
-    w.line("PARAM fogParams = state.fog.params;");
-    w.line("ATTRIB fogCoord = fragment.fogcoord;");
     w.line("TEMP rPri, rSec, rSp0, rSp1, rT0, rT1, rT2, rT3, fogc;");
     w.line("TEMP vA, vB, vC, vD, gAB, gCD, gSum, hMux;");
     w.line("TEMP fA, fB, fC, fD, fE, fF, fG, fEF, fSP, fOut;");
 
-    // The register set of the first stage.
-    w.line("MOV rPri, fragment.color.primary;");
-    w.line("MOV rSec, fragment.color.secondary;");
+    // The register set of the first stage: only what some needed input reads. Spare 0
+    // starts with texture 0's alpha.
+    const bool spare0 = usesRegister(s, GL_SPARE0_NV);
+    if (usesRegister(s, GL_PRIMARY_COLOR_NV)) w.line("MOV rPri, fragment.color.primary;");
+    if (usesRegister(s, GL_SECONDARY_COLOR_NV)) w.line("MOV rSec, fragment.color.secondary;");
     for (int u = 0; u < emulatedTextureUnits; ++u) {
+        if (!usesRegister(s, GL_TEXTURE0_ARB + u) && !(u == 0 && spare0)) continue;
         const GLenum target = ff.targets[u];
         const char* targetName = target == GL_TEXTURE_CUBE_MAP_ARB ? "CUBE"
                                  : target == GL_TEXTURE_3D        ? "3D"
@@ -267,11 +301,19 @@ void generateProgram(const CombinerState& s, const FixedFunctionState& ff, std::
         else
             w.line("TXP rT%d, fragment.texcoord[%d], texture[%d], %s;", u, u, u, targetName);
     }
-    w.line("MOV rSp0, zero;");
-    if (ff.targets[0]) w.line("MOV rSp0.w, rT0.w;");
-    w.line("MOV rSp1, zero;");
+    if (spare0) {
+        w.line("MOV rSp0, zero;");
+        if (ff.targets[0]) w.line("MOV rSp0.w, rT0.w;");
+    }
+    if (usesRegister(s, GL_SPARE1_NV)) w.line("MOV rSp1, zero;");
     if (usesRegister(s, GL_FOG)) {
+        w.line("PARAM fogColor = state.fog.color;");
+        w.line("PARAM fogParams = state.fog.params;");
+        w.line("PARAM log2e = {1.4426950408, 1.4426950408, 1.4426950408, 1.4426950408};");
         w.line("MOV fogc, fogColor;");
+        w.line("MOV fogc.w, one;");
+        if (ff.fogMode == GL_LINEAR || ff.fogMode == GL_EXP || ff.fogMode == GL_EXP2)
+            w.line("ATTRIB fogCoord = fragment.fogcoord;");
         switch (ff.fogMode) {
         case GL_LINEAR:
             w.line("SUB fogc.w, fogParams.z, fogCoord.x;");
@@ -288,57 +330,77 @@ void generateProgram(const CombinerState& s, const FixedFunctionState& ff, std::
             w.line("MUL fogc.w, fogc.w, -log2e;");
             w.line("EX2_SAT fogc.w, fogc.w;");
             break;
-        default: w.line("MOV fogc.w, one;"); break;
+        default: break;
         }
     }
+
+    // Until a stage writes it, every register holds a value in [0, 1].
+    bool written[8] = {};
+    const auto nonNegative = [&](GLenum r) {
+        const int i = writableIndex(r);
+        return i < 0 || !written[i];
+    };
 
     static const char* const variableTemps[4] = {"vA", "vB", "vC", "vD"};
     for (int k = 0; k < s.generalCombiners; ++k) {
         const CombinerStage& stage = s.stages[k];
         w.line("# general combiner %d", k);
+        bool rgbNeeded[4], alphaNeeded[4];
+        neededVariables(stage.rgb, rgbNeeded);
+        neededVariables(stage.alpha, alphaNeeded);
         for (int v = 0; v < 4; ++v) {
             const CombinerInput& rgb = stage.rgb.variables[v];
             const CombinerInput& alpha = stage.alpha.variables[v];
-            checkRegister(rgb.input, problem);
-            checkRegister(alpha.input, problem);
+            const char* t = variableTemps[v];
             const char* rgbName = registerName(rgb.input);
             const char* alphaName = registerName(alpha.input);
-            if (!rgbName || !alphaName) continue;
-            const char* t = variableTemps[v];
-            w.line("MOV %s.xyz, %s%s;", t, rgbName, rgb.usage == GL_ALPHA ? ".w" : "");
-            w.line("MOV %s.w, %s%s;", t, alphaName, alpha.usage == GL_BLUE ? ".z" : ".w");
-            if (rgb.mapping == alpha.mapping) {
-                writeMapping(w, t, "xyzw", rgb.mapping);
+            if (rgbNeeded[v]) checkRegister(rgb.input, problem);
+            if (alphaNeeded[v]) checkRegister(alpha.input, problem);
+            const bool doRgb = rgbNeeded[v] && rgbName;
+            const bool doAlpha = alphaNeeded[v] && alphaName;
+            if (doRgb) w.line("MOV %s.xyz, %s%s;", t, rgbName, rgb.usage == GL_ALPHA ? ".w" : "");
+            if (doAlpha) w.line("MOV %s.w, %s%s;", t, alphaName, alpha.usage == GL_BLUE ? ".z" : ".w");
+            const bool rgbPositive = nonNegative(rgb.input), alphaPositive = nonNegative(alpha.input);
+            if (doRgb && doAlpha && rgb.mapping == alpha.mapping && rgbPositive == alphaPositive) {
+                writeMapping(w, t, "xyzw", rgb.mapping, rgbPositive);
             } else {
-                writeMapping(w, t, "xyz", rgb.mapping);
-                writeMapping(w, t, "w", alpha.mapping);
+                if (doRgb) writeMapping(w, t, "xyz", rgb.mapping, rgbPositive);
+                if (doAlpha) writeMapping(w, t, "w", alpha.mapping, alphaPositive);
             }
         }
-        w.line("MUL gAB, vA, vB;");
-        if (stage.rgb.abDotProduct) w.line("DP3 gAB.xyz, vA, vB;");
-        w.line("MUL gCD, vC, vD;");
-        if (stage.rgb.cdDotProduct) w.line("DP3 gCD.xyz, vC, vD;");
+        const GLenum rgbOutputs[3] = {stage.rgb.abOutput, stage.rgb.cdOutput, stage.rgb.sumOutput};
+        const GLenum alphaOutputs[3] = {stage.alpha.abOutput, stage.alpha.cdOutput, stage.alpha.sumOutput};
+        const bool anyAb = rgbNeeded[0] || alphaNeeded[0];
+        const bool anyCd = rgbNeeded[2] || alphaNeeded[2];
+        if (anyAb) {
+            w.line("MUL gAB, vA, vB;");
+            if (stage.rgb.abDotProduct && rgbNeeded[0]) w.line("DP3 gAB.xyz, vA, vB;");
+        }
+        if (anyCd) {
+            w.line("MUL gCD, vC, vD;");
+            if (stage.rgb.cdDotProduct && rgbNeeded[2]) w.line("DP3 gCD.xyz, vC, vD;");
+        }
+        const bool rgbSum = stage.rgb.sumOutput != GL_DISCARD_NV;
+        const bool alphaSum = stage.alpha.sumOutput != GL_DISCARD_NV;
         // The mux reads spare 0 alpha of this stage's input registers.
-        const bool anyMux = stage.rgb.muxSum || stage.alpha.muxSum;
-        if (anyMux) w.line("SUB hMux, rSp0.w, half;");
+        if ((rgbSum && stage.rgb.muxSum) || (alphaSum && stage.alpha.muxSum)) w.line("SUB hMux, rSp0.w, half;");
         const auto sumOrMux = [&](const char* mask, bool mux) {
             if (mux)
                 w.line("CMP gSum.%s, hMux, gAB, gCD;", mask);
             else
                 w.line("ADD gSum.%s, gAB, gCD;", mask);
         };
-        if (stage.rgb.muxSum == stage.alpha.muxSum) {
+        if (rgbSum && alphaSum && stage.rgb.muxSum == stage.alpha.muxSum) {
             sumOrMux("xyzw", stage.rgb.muxSum);
         } else {
-            sumOrMux("xyz", stage.rgb.muxSum);
-            sumOrMux("w", stage.alpha.muxSum);
+            if (rgbSum) sumOrMux("xyz", stage.rgb.muxSum);
+            if (alphaSum) sumOrMux("w", stage.alpha.muxSum);
         }
         const float scaleRgb = scaleValue(stage.rgb.scale), scaleAlpha = scaleValue(stage.alpha.scale);
         const float biasRgb = stage.rgb.bias == GL_BIAS_BY_NEGATIVE_ONE_HALF_NV ? -0.5f : 0.0f;
         const float biasAlpha = stage.alpha.bias == GL_BIAS_BY_NEGATIVE_ONE_HALF_NV ? -0.5f : 0.0f;
-        const GLenum rgbOutputs[3] = {stage.rgb.abOutput, stage.rgb.cdOutput, stage.rgb.sumOutput};
-        const GLenum alphaOutputs[3] = {stage.alpha.abOutput, stage.alpha.cdOutput, stage.alpha.sumOutput};
         static const char* const results[3] = {"gAB", "gCD", "gSum"};
+        const bool dots[3] = {stage.rgb.abDotProduct != 0, stage.rgb.cdDotProduct != 0, false};
         for (int o = 0; o < 3; ++o) {
             if (rgbOutputs[o] == GL_DISCARD_NV && alphaOutputs[o] == GL_DISCARD_NV) continue;
             const char* g = results[o];
@@ -346,8 +408,14 @@ void generateProgram(const CombinerState& s, const FixedFunctionState& ff, std::
                 w.line("ADD %s, %s, {%g, %g, %g, %g};", g, g, biasRgb, biasRgb, biasRgb, biasAlpha);
             if (scaleRgb != 1.0f || scaleAlpha != 1.0f)
                 w.line("MUL %s, %s, {%g, %g, %g, %g};", g, g, scaleRgb, scaleRgb, scaleRgb, scaleAlpha);
-            w.line("MAX %s, %s, -one;", g, g);
-            w.line("MIN %s, %s, one;", g, g);
+            // A plain product of two mapped values, at most unit scale and no bias, stays in
+            // [-1, 1]; sums, dot products and larger scales are clamped.
+            const bool inRange = o < 2 && !dots[o] && scaleRgb <= 1.0f && scaleAlpha <= 1.0f && biasRgb == 0.0f &&
+                                 biasAlpha == 0.0f;
+            if (!inRange) {
+                w.line("MAX %s, %s, -one;", g, g);
+                w.line("MIN %s, %s, one;", g, g);
+            }
         }
         // Both portions read the stage's input registers, so the writes come last.
         for (int o = 0; o < 3; ++o) {
@@ -355,6 +423,8 @@ void generateProgram(const CombinerState& s, const FixedFunctionState& ff, std::
             checkRegister(alphaOutputs[o], problem);
             const char* rgbTo = registerName(rgbOutputs[o]);
             const char* alphaTo = registerName(alphaOutputs[o]);
+            for (GLenum r : {rgbOutputs[o], alphaOutputs[o]})
+                if (writableIndex(r) >= 0) written[writableIndex(r)] = true;
             if (rgbTo && rgbOutputs[o] == alphaOutputs[o]) {
                 w.line("MOV %s, %s;", rgbTo, results[o]);
                 continue;
@@ -379,22 +449,30 @@ void generateProgram(const CombinerState& s, const FixedFunctionState& ff, std::
         else
             w.line("MOV %s.xyz, %s%s;", t, from, in.usage == GL_ALPHA ? ".w" : "");
         const char* mask = v == 6 ? "w" : "xyz";
+        // E·F and spare 0 plus secondary are built from non-negative values.
+        const bool positive = in.input == GL_E_TIMES_F_NV || in.input == GL_SPARE0_PLUS_SECONDARY_COLOR_NV ||
+                              nonNegative(in.input);
         if (in.mapping == GL_UNSIGNED_INVERT_NV) {
-            w.line("MOV_SAT %s.%s, %s;", t, mask, t);
+            if (!positive) w.line("MOV_SAT %s.%s, %s;", t, mask, t);
+            else if (in.input == GL_SPARE0_PLUS_SECONDARY_COLOR_NV) w.line("MIN %s.%s, %s, one;", t, mask, t);
             w.line("SUB %s.%s, one, %s;", t, mask, t);
-        } else {
+        } else if (!positive) {
             w.line("MAX %s.%s, %s, zero;", t, mask, t);
         }
     };
-    finalVariable(4);
-    finalVariable(5);
-    w.line("MUL fEF.xyz, fE, fF;");
-    w.line("MOV fEF.w, zero;");
-    w.line("MAX fSP, rSp0, zero;");
-    w.line("MAX fOut, rSec, zero;");
-    w.line("ADD fSP.xyz, fSP, fOut;");
-    if (s.colorSumClamp) w.line("MOV_SAT fSP.xyz, fSP;");
-    w.line("MOV fSP.w, zero;");
+    if (finalReads(s, GL_E_TIMES_F_NV)) {
+        finalVariable(4);
+        finalVariable(5);
+        w.line("MUL fEF.xyz, fE, fF;");
+        w.line("MOV fEF.w, zero;");
+    }
+    if (finalReads(s, GL_SPARE0_PLUS_SECONDARY_COLOR_NV)) {
+        w.line("MAX fSP, rSp0, zero;");
+        w.line("MAX fOut, rSec, zero;");
+        w.line("ADD fSP.xyz, fSP, fOut;");
+        if (s.colorSumClamp) w.line("MOV_SAT fSP.xyz, fSP;");
+        w.line("MOV fSP.w, zero;");
+    }
     for (int v : {0, 1, 2, 3, 6}) finalVariable(v);
     w.line("LRP fOut.xyz, fA, fB, fC;");
     w.line("ADD_SAT fOut.xyz, fOut, fD;");
