@@ -23,6 +23,10 @@ void printGlInfo(std::FILE* out) {
         std::fprintf(out, "%s %d\n", glCapsFlags[i].extension, glCaps.*glCapsFlags[i].flag);
     std::fprintf(out, "maxTextureUnits %d\n", glCaps.maxTextureUnits);
     std::fprintf(out, "maxTextureSize %d\n", glCaps.maxTextureSize);
+    const char* combiners = !glCaps.NV_register_combiners    ? "absent"
+                            : glCaps.registerCombinersEmulated ? "emulated"
+                                                               : "native";
+    std::fprintf(out, "registerCombiners %s\n", combiners);
 }
 
 int runGlInfo(std::FILE* out) {

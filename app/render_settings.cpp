@@ -39,7 +39,11 @@ void applyRenderSettingsSecondGroup(const Settings& from, RenderSettings& to, Gl
         default: break;
     }
     if (!from.allowVertexArrayRange || from.disableVertexArrayRange) caps.NV_vertex_array_range = 0;
-    if (from.disableRegisterCombiners) caps.NV_register_combiners = 0;
+    // Turns the fragment-program emulation off as well as the driver's combiners.
+    if (from.disableRegisterCombiners) {
+        caps.NV_register_combiners = 0;
+        caps.registerCombinersEmulated = 0;
+    }
     // The two array extensions are never used together; vertex array range wins while it is on.
     if (caps.NV_vertex_array_range) caps.EXT_compiled_vertex_array = 0;
     if (caps.ARB_texture_compression && from.useTextureCompression) to.useCompression = 1;

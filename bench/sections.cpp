@@ -18,8 +18,12 @@
 #include "effects/twin_scene_glow.h"
 #include "effects/zoom_glow_fade.h"
 #include "grid/morph_shape_scene.h"
+#include "grid/sphere_grid.h"
+#include "math/matrix.h"
 #include "grid/relief_floor_scene.h"
 #include "platform/audio.h"
+#include "platform/gl_caps.h"
+#include "platform/render_state.h"
 #include "scene/scene.h"
 #include "tests/support/fixed_level_audio.h"
 
@@ -109,6 +113,73 @@ void BM_OpeningFrame(benchmark::State& state, bool zoomGlow) {
         playFrames(state, zoom, 0, 2000);
     else
         playFrames(state, opening, 20000, 0);
+}
+
+// The opening and the relief floor as --no-register-combiners draws them: their combiner
+// grids fall back to the dot3 texture environment (on Mesa the combiners are emulated
+// through fragment programs, so these are the figures the emulation is weighed against).
+void turnCombinersOff() {
+    glCaps.NV_register_combiners = 0;
+    glCaps.registerCombinersEmulated = 0;
+}
+
+void BM_OpeningFrameDot3(benchmark::State& state) {
+    ShowContext show(state);
+    if (!show.ok()) return;
+    turnCombinersOff();
+    LoudMusic music;
+    MorphShapeScene opening;
+    playFrames(state, opening, 20000, 0);
+}
+
+void BM_ReliefFrameDot3(benchmark::State& state) {
+    ShowContext show(state);
+    if (!show.ok()) return;
+    turnCombinersOff();
+    ReliefFloorScene relief;
+    playFrames(state, relief, 0, 14000);
+}
+
+// The opening's blob surface alone, drawn with one render kind: a rippled 50 × 50 sphere
+// with the opening's pictures, filling the middle of the screen, lit from the upper left
+// and seen from the front. Kinds 3 and 4 run through whatever combiners the driver has
+// (emulated on Mesa); kind 5 is the dot3 path they fall back to.
+void BM_BlobSurface(benchmark::State& state, int kind) {
+    ShowContext show(state);
+    if (!show.ok()) return;
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-0.5, 0.5, -0.375, 0.375, 1, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(0, 0, -3);
+    {
+        SphereGrid blob(kind, 50);
+        blob.setWaveCounts(4, 3);
+        blob.setAmplitude(0.2f);
+        if (blob.isBumpKind()) blob.setBumpTexture("textures/detail.jpg", 1.0f, 1.0f);
+        blob.setColorTexture("textures/30-09-97.jpg", 2.0f, 2.0f);
+        Mat4 identity;
+        mat4Identity(identity);
+        blob.setLightPosition(identity, {-3, 3, 4});
+        blob.setEyePosition(identity, {0, 0, 3});
+        blob.update(0);
+        const auto frame = [&] {
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            renderState->disable(GL_BLEND);
+            blob.render();
+            glFinish();
+        };
+        for (int warmUp = 0; warmUp < 10; ++warmUp) frame();
+        for (auto _ : state) frame();
+        if (blob.kind != kind) state.SkipWithError("the driver cannot draw this kind");
+    }
 }
 
 // The blob section through its first seconds, the music loud.
@@ -209,6 +280,10 @@ void sectionArgs(benchmark::internal::Benchmark* b) {
 
 BENCHMARK_CAPTURE(BM_OpeningFrame, opening, false)->Apply(sectionArgs);
 BENCHMARK_CAPTURE(BM_OpeningFrame, opening_zoom_glow, true)->Apply(sectionArgs);
+BENCHMARK(BM_OpeningFrameDot3)->Apply(sectionArgs);
+BENCHMARK_CAPTURE(BM_BlobSurface, diffuse_combiners, BumpCombiners)->Apply(sectionArgs);
+BENCHMARK_CAPTURE(BM_BlobSurface, specular_combiners, BumpSpecularCombiners)->Apply(sectionArgs);
+BENCHMARK_CAPTURE(BM_BlobSurface, dot3, BumpDot3)->Apply(sectionArgs);
 BENCHMARK_CAPTURE(BM_SectionFrame, hall, Section{"scenka4c.lws", 1.0f, Wrap::Plain, 0})->Apply(sectionArgs);
 BENCHMARK_CAPTURE(BM_SectionFrame, hall_zoom_glow, Section{"scenka4c.lws", 1.0f, Wrap::ZoomGlow, 0})->Apply(sectionArgs);
 BENCHMARK_CAPTURE(BM_SectionFrame, scene_ten, Section{"scenka_10.lws", 1.0f, Wrap::Plain, 0})->Apply(sectionArgs);
@@ -221,5 +296,6 @@ BENCHMARK(BM_BlobFrame)->Apply(sectionArgs);
 BENCHMARK(BM_SwirlFrame)->Apply(sectionArgs);
 BENCHMARK(BM_TwinSceneFrame)->Apply(sectionArgs);
 BENCHMARK(BM_ReliefFrame)->Apply(sectionArgs);
+BENCHMARK(BM_ReliefFrameDot3)->Apply(sectionArgs);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/gl_caps.h"
 
+#include "platform/combiner_emulation.h"
 #include "platform/diagnostics.h"
 
 #include <SDL2/SDL.h>
@@ -114,6 +115,7 @@ void loadGlExtensions(const GlExtensionSource& source) {
     // when SDL serves the swap interval, which is how this platform offers it.
     for (std::size_t i = 3; i < glCapsFlagCount; ++i) caps.*glCapsFlags[i].flag = has(glCapsFlags[i].extension);
     if (source.swapIntervalAvailable) caps.WGL_EXT_swap_control = 1;
+    caps.registerCombinersEmulated = 0;
 
     if (caps.ARB_multitexture) {
         QUORVEL_FETCH(glActiveTextureARB);
@@ -218,6 +220,8 @@ void loadGlExtensions(const GlExtensionSource& source) {
         QUORVEL_FETCH_REPORTED(glGetFinalCombinerInputParameterivNV,
                                "glGetFinalCombinerInputParameterivNV==NULL!!!");
     }
+    if (!caps.NV_register_combiners && has("GL_ARB_fragment_program"))
+        installCombinerEmulation(caps, source.getProcAddress);
     if (caps.ARB_texture_compression) {
         QUORVEL_FETCH_REPORTED(glCompressedTexImage3DARB, "glCompressedTexImage3DARB=NULL!!!");
         QUORVEL_FETCH_REPORTED(glCompressedTexImage2DARB, "glCompressedTexImage2DARB=NULL!!!");

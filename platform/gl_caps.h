@@ -55,6 +55,10 @@ struct GlCaps {
     int ARB_texture_compression = 0;
     int ARB_texture_env_dot3 = 0;
 
+    // Set with NV_register_combiners when its entry points are the fragment-program
+    // emulation of platform/combiner_emulation.h rather than the driver's own.
+    int registerCombinersEmulated = 0;
+
     int maxTextureUnits = 1;   // GL_MAX_TEXTURE_UNITS_ARB once queried
     int maxTextureSize = 256;  // GL_MAX_TEXTURE_SIZE once queried; the settings may lower it
 
@@ -205,7 +209,8 @@ void loadWglExtensions();
 // Detects the GL extensions of the current context into glCaps and fetches their entry
 // points through SDL_GL_GetProcAddress. Missing entry points of the vertex-array-range,
 // register-combiner and texture-compression groups are reported with showMessage; their
-// flags stay set.
+// flags stay set. A driver without GL_NV_register_combiners but with
+// GL_ARB_fragment_program gets the emulated combiners (registerCombinersEmulated).
 void loadGlExtensions();
 
 // Where loadGlExtensions reads the driver; tests give their own.

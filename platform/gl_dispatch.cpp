@@ -1,5 +1,6 @@
 #include "platform/gl_dispatch.h"
 
+#include "platform/combiner_emulation.h"
 #include "platform/gl_caps.h"
 
 namespace {
@@ -8,8 +9,18 @@ namespace {
 // nothing when the driver lacks them.
 namespace driver {
 
-void enable(GLenum cap) { glEnable(cap); }
-void disable(GLenum cap) { glDisable(cap); }
+// GL_REGISTER_COMBINERS_NV of the emulated combiners never reaches the driver; texture
+// targets and fog switched under them choose the program anew.
+void enable(GLenum cap) {
+    if (combinerEmulationSetCap(cap, true)) return;
+    glEnable(cap);
+    combinerEmulationCapChanged(cap);
+}
+void disable(GLenum cap) {
+    if (combinerEmulationSetCap(cap, false)) return;
+    glDisable(cap);
+    combinerEmulationCapChanged(cap);
+}
 void enableClientState(GLenum array) { glEnableClientState(array); }
 void disableClientState(GLenum array) { glDisableClientState(array); }
 

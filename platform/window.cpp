@@ -1,5 +1,7 @@
 #include "platform/window.h"
 
+#include "platform/combiner_emulation.h"
+
 namespace {
 
 SDL_Window* window = nullptr;
@@ -50,6 +52,7 @@ void swapBuffers() {
 
 void closeShowWindow() {
     if (context) {
+        releaseCombinerEmulation();
         SDL_GL_MakeCurrent(window, nullptr);
         SDL_GL_DeleteContext(context);
         context = nullptr;

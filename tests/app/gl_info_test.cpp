@@ -31,7 +31,7 @@ std::vector<std::string> reportLines() {
 TEST(GlInfo, ReportsVersionRendererEveryFlagAndTheLimits) {
     const GlCaps saved = glCaps;
     const auto lines = reportLines();
-    ASSERT_EQ(lines.size(), 2 + glCapsFlagCount + 2);
+    ASSERT_EQ(lines.size(), 2 + glCapsFlagCount + 3);
     EXPECT_EQ(lines[0].rfind("GL_VERSION ", 0), 0u);
     EXPECT_EQ(lines[1].rfind("GL_RENDERER ", 0), 0u);
     std::map<std::string, std::string> values;
@@ -44,9 +44,11 @@ TEST(GlInfo, ReportsVersionRendererEveryFlagAndTheLimits) {
         const std::string& value = values[glCapsFlags[i].extension];
         EXPECT_TRUE(value == "0" || value == "1") << glCapsFlags[i].extension << " " << value;
     }
-    // Mesa: no NVIDIA extensions, no WGL; multitexture present; the default 512 cap applied.
+    // Mesa: no NVIDIA extensions (combiners come from its fragment programs), no WGL;
+    // multitexture present; the default 512 cap applied.
     EXPECT_EQ(values["GL_NV_vertex_array_range"], "0");
-    EXPECT_EQ(values["GL_NV_register_combiners"], "0");
+    EXPECT_EQ(values["GL_NV_register_combiners"], "1");
+    EXPECT_EQ(values["registerCombiners"], "emulated");
     EXPECT_EQ(values["WGL_ARB_pixel_format"], "0");
     EXPECT_EQ(values["GL_ARB_multitexture"], "1");
     EXPECT_EQ(values["GL_EXT_compiled_vertex_array"], "1");  // kept: no vertex array range

@@ -280,3 +280,57 @@ TEST_F(GridRendering, Dot3OnASphereDarkensTheSideAwayFromTheLight) {
     EXPECT_LT(s.meanDifference, 4);
     EXPECT_LT(s.largestDifference, 40);
 }
+
+// Mesa has no register combiners of its own: the combiner kinds draw through the
+// fragment-program emulation. The diffuse pass gives lightColor (0.7) · N·L where the dot3
+// kind gives N·L, so with a flat bump picture the one is 0.7 times the other.
+TEST_F(GridRendering, TheCombinerKindsDrawThroughTheEmulatedCombiners) {
+    ASSERT_TRUE(dot3Available());
+    ASSERT_TRUE(glCaps.registerCombinersEmulated) << "Mesa offers fragment programs";
+    for (const Vec3& light : {Vec3{-40, 40, 1}, Vec3{1, 50, 30}, Vec3{30, 8, -20}}) {
+        const std::vector<int> dot3 = draw(BumpDot3, flat, light);
+        const std::vector<int> diffuse = draw(BumpCombiners, flat, light);
+        EXPECT_FALSE(glIsEnabled(GL_FRAGMENT_PROGRAM_ARB));
+        double mean = 0;
+        for (std::size_t k = 0; k < dot3.size(); ++k) {
+            ASSERT_NEAR(diffuse[k], 0.7 * dot3[k], 4) << "pixel " << k << " light " << light.x;
+            mean += diffuse[k];
+        }
+        EXPECT_GT(mean / double(dot3.size()), 20) << "the surface is lit";
+    }
+    for (int r : draw(BumpCombiners, ridged, {1, -20, 1})) ASSERT_LT(r, 8) << "light behind";
+}
+
+// The specular pass adds (N·H)^8: with the eye and the light straight above the middle of
+// a flat grid the highlight is full there and falls off towards the corners. A dim light
+// keeps the diffuse part from filling the channel.
+TEST_F(GridRendering, TheSpecularKindAddsAHighlightWhereHalfVectorAndNormalMeet) {
+    ASSERT_TRUE(glCaps.registerCombinersEmulated);
+    const Vec3 above{1, 3, 1};
+    std::vector<int> images[2];
+    const int kinds[2] = {BumpCombiners, BumpSpecularCombiners};
+    for (int k = 0; k < 2; ++k) {
+        FlatGrid grid(2, 2, kinds[k], 8);
+        ASSERT_EQ(grid.kind, kinds[k]);
+        grid.setLightColor(0.1f, 0.1f, 0.1f);
+        Mat4 identity;
+        mat4Identity(identity);
+        grid.setEyePosition(identity, above);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, 2, -2, 0, -10, 10);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glRotatef(90, 1, 0, 0);
+        images[k] = drawGrid(grid, flat, above);
+    }
+    const std::vector<int>& diffuse = images[0];
+    const std::vector<int>& specular = images[1];
+    const int middle = (kSize / 2) * kSize + kSize / 2;
+    const int corner = 1 * kSize + 1;
+    // N·H = 1 in the middle; at a corner, √2 aside and 3 below the light, N·H = 3/√11.
+    EXPECT_NEAR(specular[middle], 255, 4);
+    const double cornerPower = std::pow(3.0 / std::sqrt(11.0), 8.0);
+    EXPECT_NEAR(specular[corner] - diffuse[corner], 255.0 * cornerPower, 16);
+    for (std::size_t k = 0; k < specular.size(); ++k) ASSERT_GE(specular[k], diffuse[k] - 2) << k;
+}

@@ -165,6 +165,32 @@ TEST_F(Loader, MissingEntryPointsOfTheLastThreeGroupsAreReportedAndKeepTheirFlag
     EXPECT_EQ(glCaps.glActiveTextureARB, nullptr);
 }
 
+// The fragment-program emulation stands in only where the driver has no combiners of its own
+// and offers every fragment-program entry point.
+TEST_F(Loader, CombinersAreEmulatedOnlyWithoutNativeOnesAndWithFragmentPrograms) {
+    struct Case {
+        const char* what;
+        const char* extensions;
+        const char* missingEntryPoint;
+        int flag, emulated;
+    };
+    const Case cases[] = {
+        {"native", "GL_NV_register_combiners GL_ARB_fragment_program", "", 1, 0},
+        {"fragment programs", "GL_ARB_fragment_program", "", 1, 1},
+        {"a fragment-program entry point missing", "GL_ARB_fragment_program", "glProgramStringARB", 0, 0},
+        {"neither", "GL_EXT_bgra", "", 0, 0},
+    };
+    for (const Case& c : cases) {
+        glCaps = GlCaps{};
+        missing = {c.missingEntryPoint};
+        load(c.extensions);
+        EXPECT_EQ(glCaps.NV_register_combiners, c.flag) << c.what;
+        EXPECT_EQ(glCaps.registerCombinersEmulated, c.emulated) << c.what;
+        EXPECT_EQ(glCaps.glCombinerInputNV != nullptr, c.flag == 1) << c.what;
+    }
+    EXPECT_THAT(messages, ::testing::IsEmpty());
+}
+
 TEST_F(Loader, NoWglStringLeavesTheWglFlagsClear) {
     loadWglExtensions();
     EXPECT_EQ(glCaps.WGL_ARB_pixel_format, 0);
@@ -180,10 +206,15 @@ TEST_F(Loader, MesaContextIsReadCorrectly) {
     for (std::size_t i = 0; i < glCapsFlagCount; ++i) {
         const char* name = glCapsFlags[i].extension;
         if (std::string(name) == "WGL_EXT_swap_control") continue;  // also served by SDL
+        if (std::string(name) == "GL_NV_register_combiners") continue;  // emulated, below
         EXPECT_EQ(glCaps.*glCapsFlags[i].flag, hasGlExtension(name)) << name;
     }
     EXPECT_EQ(glCaps.NV_vertex_array_range, 0);
-    EXPECT_EQ(glCaps.NV_register_combiners, 0);
+    // Mesa has no combiners of its own; its fragment programs serve them.
+    EXPECT_EQ(hasGlExtension("GL_NV_register_combiners"), 0);
+    EXPECT_EQ(glCaps.NV_register_combiners, 1);
+    EXPECT_EQ(glCaps.registerCombinersEmulated, 1);
+    EXPECT_NE(glCaps.glFinalCombinerInputNV, nullptr);
     EXPECT_EQ(glCaps.ARB_multitexture, 1);
     EXPECT_NE(glCaps.glActiveTextureARB, nullptr);
     EXPECT_NE(glCaps.glMultiTexCoord2fvARB, nullptr);
