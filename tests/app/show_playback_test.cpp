@@ -23,9 +23,6 @@
 #include "grid/relief_floor_scene.h"
 #include "platform/archive.h"
 #include "platform/audio.h"
-#include "platform/gl_caps.h"
-#include "platform/render_state.h"
-#include "platform/screen_size.h"
 #include "scene/mesh_registry.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/fixed_level_audio.h"
@@ -35,7 +32,6 @@
 #include "timeline/sequence.h"
 
 #include <gtest/gtest.h>
-#include <SDL2/SDL_opengl.h>
 
 #include <cmath>
 #include <memory>
@@ -85,21 +81,7 @@ protected:
     static void SetUpTestSuite() {
         gl = std::make_unique<TestGlContext>(width, height);
         if (!gl->ok()) return;
-        loadGlExtensions();
-        renderState = &globalRenderState;
-        *renderState = RenderState();
-        screenWidth = width;
-        screenHeight = height;
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_NORMAL_ARRAY);
-        renderState->enable(GL_TEXTURE_2D);
-        renderState->enable(GL_CULL_FACE);
-        glDepthFunc(GL_LEQUAL);
-        glFogi(GL_FOG_MODE, GL_LINEAR);
-        renderState->enable(GL_LIGHTING);
-        renderState->enable(GL_LIGHT0);
-        glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, 1);
-        glViewport(0, 0, width, height);
+        enterShowGlState(width, height);
         data = std::make_unique<Archive>();
         if (data->mount(QUORVEL_SHOW_ARCHIVE) != 0) return;
         archive = data.get();

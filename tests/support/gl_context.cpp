@@ -1,5 +1,9 @@
 #include "tests/support/gl_context.h"
 
+#include "platform/gl_caps.h"
+#include "platform/render_state.h"
+#include "platform/screen_size.h"
+
 #include <SDL2/SDL_opengl.h>
 
 #include <cstring>
@@ -45,4 +49,22 @@ std::vector<std::uint8_t> TestGlContext::readRgba() const {
         std::memcpy(b, line.data(), stride);
     }
     return rows;
+}
+
+void enterShowGlState(int width, int height) {
+    loadGlExtensions();
+    renderState = &globalRenderState;
+    *renderState = RenderState();
+    screenWidth = width;
+    screenHeight = height;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    renderState->enable(GL_TEXTURE_2D);
+    renderState->enable(GL_CULL_FACE);
+    glDepthFunc(GL_LEQUAL);
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    renderState->enable(GL_LIGHTING);
+    renderState->enable(GL_LIGHT0);
+    glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, 1);
+    glViewport(0, 0, width, height);
 }

@@ -30,3 +30,8 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
 };
+
+// Puts the current context in the state the player's window creation leaves for the show:
+// extensions loaded, the render state cache fresh, the client arrays and the fixed GL state
+// the effects expect, the screen size set to width × height.
+void enterShowGlState(int width, int height);
