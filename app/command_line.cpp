@@ -100,14 +100,14 @@ int parseCommandLine(int argc, const char* const* argv, Options& options) {
     auto* fps = app.add_option("--fps", options.captureFps, "Frames per second of --capture")
                     ->transform(wholeNumber(1, 1000, "frames per second", "N"))
                     ->capture_default_str();
-    auto* end = app.add_option("--end", options.endMs, "The last show time (ms) of --capture (default: the end)")
+    auto* end = app.add_option("--end", options.endMs,
+                               "The last show time (ms) of --capture or --timedemo (default: the end)")
                     ->transform(milliseconds(0, showEnd));
     snapshot->needs(out);
     out->needs(snapshot);
     app.get_option("--timedemo")->excludes(snapshot);
     capture->excludes(snapshot)->excludes(app.get_option("--timedemo"));
     fps->needs(capture);
-    end->needs(capture);
     loop->excludes(snapshot)->excludes(app.get_option("--timedemo"))->excludes(capture);
     // Snapshot times are show times on a clock that starts with the show.
     start->excludes(snapshot);
@@ -118,11 +118,14 @@ int parseCommandLine(int argc, const char* const* argv, Options& options) {
         if (!options.outDir.empty())
             if (const std::string why = prepareOutputFolder(options.outDir); !why.empty())
                 throw CLI::ValidationError("--out", "cannot put the snapshots in \"" + options.outDir + "\": " + why);
+        if (end->count() > 0 && options.capture.empty() && !options.timedemo)
+            throw CLI::ValidationError("--end", "--end requires --capture or --timedemo");
+        if (options.endMs < 0) options.endMs = showEnd;
+        if (options.endMs < options.startMs)
+            throw CLI::ValidationError("--end", std::string("the ") + (options.timedemo ? "timedemo" : "capture") +
+                                                    " would end before it starts (--start " +
+                                                    std::to_string(options.startMs) + ")");
         if (!options.capture.empty()) {
-            if (options.endMs < 0) options.endMs = showEnd;
-            if (options.endMs < options.startMs)
-                throw CLI::ValidationError("--end", "the capture would end before it starts (--start " +
-                                                        std::to_string(options.startMs) + ")");
             if (captureFormatFor(options.capture) == CaptureFormat::PngFolder) {
                 if (const std::string why = prepareOutputFolder(options.capture); !why.empty())
                     throw CLI::ValidationError("--capture", "cannot put the frames in \"" + options.capture +

@@ -24,7 +24,7 @@ struct Options {
     // Capture: a .mp4 or .mkv video, or else a folder of PNG frames; empty for none.
     std::string capture;
     int captureFps = 60;
-    int endMs = -1;  // the last show time captured; -1 is the show's end
+    int endMs = -1;  // the last show time captured or timed; -1 is the show's end
 
     bool headless() const { return timedemo || !snapshotTimes.empty() || !capture.empty(); }
 };

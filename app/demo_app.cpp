@@ -193,7 +193,18 @@ int playHeadless(const Options& options, FrameDriver::Services services, Virtual
     services.frameRendered = [&](int elapsed) {
         auto now = std::chrono::steady_clock::now();
         if (startUpSeconds == 0) startUpSeconds = std::chrono::duration<double>(now - programStart).count();
-        if (report) report->addFrame(elapsed, std::chrono::duration<double>(now - frameStart).count());
+        if (report) {
+            report->addFrame(elapsed, std::chrono::duration<double>(now - frameStart).count());
+            // The driver rasterises a frame or two behind the program, so a cheap frame after
+            // costly ones would wait for them. At the end of a section its last frames are
+            // finished here: the time counts to the section, not to the next one's first frame.
+            if (report->sectionAt(elapsed) != report->sectionAt(elapsed + options.stepMs)) {
+                glFinish();
+                const auto finished = std::chrono::steady_clock::now();
+                report->addWait(elapsed, std::chrono::duration<double>(finished - now).count());
+                now = finished;
+            }
+        }
         frameStart = now;
         if (nextShot < options.snapshotTimes.size() && options.snapshotTimes[nextShot] == elapsed) {
             auto rgb = readBackBufferRgb(screenWidth, screenHeight);
@@ -229,7 +240,11 @@ int playHeadless(const Options& options, FrameDriver::Services services, Virtual
             if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE)) driver.escape();
         if (closing) break;
         driver.runFrame();
-        clock.set(nextVirtualTime(clock.nowMs(), static_cast<std::uint32_t>(options.stepMs), options.snapshotTimes));
+        const std::uint32_t next =
+            nextVirtualTime(clock.nowMs(), static_cast<std::uint32_t>(options.stepMs), options.snapshotTimes);
+        // The clock starts at 0 whatever show time the run starts at.
+        if (report && options.startMs + static_cast<int>(next) > options.endMs) break;
+        clock.set(next);
     }
     driver.escape();
     driver.shutdown();

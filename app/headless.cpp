@@ -107,6 +107,11 @@ void TimedemoReport::addFrame(int elapsed, double seconds) {
     }
 }
 
+void TimedemoReport::addWait(int elapsed, double seconds) {
+    const int i = track_.childAt(elapsed, nullptr);
+    if (i >= 0) sections_[static_cast<std::size_t>(i)].seconds += seconds;
+}
+
 double TimedemoReport::Section::median() const {
     if (frameTimes.empty()) return 0;
     std::vector<double> sorted = frameTimes;
@@ -120,6 +125,8 @@ double TimedemoReport::worstSpike() const {
         if (const double m = s.median(); m > 0) worst = std::max(worst, s.slowest / m);
     return worst;
 }
+
+int TimedemoReport::sectionAt(int elapsed) const { return track_.childAt(elapsed, nullptr); }
 
 int TimedemoReport::frames() const {
     int n = 0;
@@ -136,6 +143,7 @@ double TimedemoReport::seconds() const {
 void TimedemoReport::print(std::FILE* out, const char* (*sectionName)(int)) const {
     for (std::size_t i = 0; i < sections_.size(); ++i) {
         const Section& s = sections_[i];
+        if (s.frames == 0) continue;
         const double average = s.seconds > 0 ? s.frames / s.seconds : 0;
         const double minimum = s.slowest > 0 ? 1.0 / s.slowest : 0;
         const double median = s.median();

@@ -42,8 +42,15 @@ public:
 
     // One rendered frame at show time `elapsed` that took `seconds` of real time.
     void addFrame(int elapsed, double seconds);
+    // Time spent after the frame at `elapsed` waiting for the driver to finish the frames
+    // it still holds: part of its section's total, not of any one frame.
+    void addWait(int elapsed, double seconds);
+    // One line per section that has frames (a run from --start to --end has only some),
+    // then the whole run.
     void print(std::FILE* out, const char* (*sectionName)(int)) const;
 
+    // The section of the track that show time `elapsed` falls in, or -1 before the show.
+    int sectionAt(int elapsed) const;
     int frames() const;
     double seconds() const;
     // The longest frame after the show's first, as a multiple of its section's median.

@@ -1,12 +1,16 @@
 #include "platform/window.h"
 
 #include "platform/combiner_emulation.h"
+#include "platform/frames_in_flight.h"
+
+#include <optional>
 
 namespace {
 
 SDL_Window* window = nullptr;
 SDL_GLContext context = nullptr;
 bool fullscreen = false;
+std::optional<FramesInFlight> framesInFlight;
 
 }  // namespace
 
@@ -32,6 +36,7 @@ bool openShowWindow(const WindowConfig& config) {
         return false;
     }
     SDL_GL_MakeCurrent(window, context);
+    framesInFlight.emplace();
     if (fullscreen) SDL_ShowCursor(SDL_DISABLE);
     SDL_DisableScreenSaver();
     return true;
@@ -47,12 +52,16 @@ void switchDisplayMode() {
 }
 
 void swapBuffers() {
-    if (window) SDL_GL_SwapWindow(window);
+    if (!window) return;
+    SDL_GL_SwapWindow(window);
+    if (framesInFlight) framesInFlight->frameEnded();
 }
 
 void closeShowWindow() {
     if (context) {
         releaseCombinerEmulation();
+        if (framesInFlight) framesInFlight->release();
+        framesInFlight.reset();
         SDL_GL_MakeCurrent(window, nullptr);
         SDL_GL_DeleteContext(context);
         context = nullptr;

@@ -182,14 +182,15 @@ TEST(CommandLine, ViewerAndCaptureOptions) {
         std::string capture;
     };
     const Case cases[] = {
-        {{}, 0, 60, -1, false, false, ""},
-        {{"--start", "120000", "--loop"}, 120000, 60, -1, true, false, ""},
-        {{"--start", "253000"}, 253000, 60, -1, false, false, ""},
+        {{}, 0, 60, 253000, false, false, ""},
+        {{"--start", "120000", "--loop"}, 120000, 60, 253000, true, false, ""},
+        {{"--start", "253000"}, 253000, 60, 253000, false, false, ""},
         {{"--capture", video.c_str()}, 0, 60, 253000, false, true, video},  // to the show's end
         {{"--capture", video.c_str(), "--start", "010", "--end", "5000", "--fps", "025"},
          10, 25, 5000, false, true, video},
         {{"--capture", frames.c_str(), "--start", "5000", "--end", "5000"}, 5000, 60, 5000, false, true, frames},
-        {{"--timedemo", "--start", "60000"}, 60000, 60, -1, false, true, ""},
+        {{"--timedemo", "--start", "60000"}, 60000, 60, 253000, false, true, ""},
+        {{"--timedemo", "--start", "94200", "--end", "110200"}, 94200, 60, 110200, false, true, ""},
     };
     for (const Case& c : cases) {
         Options o;
@@ -219,10 +220,12 @@ TEST(CommandLine, ViewerAndCaptureMisusesAreRefused) {
         {{"--start", "253001"}, "--start"},
         {{"--start", "-1"}, "--start"},
         {{"--fps", "30"}, "requires --capture"},
-        {{"--end", "3000"}, "requires --capture"},
+        {{"--end", "3000"}, "requires --capture or --timedemo"},
+        {{"--end", "3000", "--loop"}, "requires --capture or --timedemo"},
         {{"--capture", video.c_str(), "--fps", "0"}, "--fps"},
         {{"--capture", video.c_str(), "--fps", "1001"}, "--fps"},
-        {{"--capture", video.c_str(), "--start", "5000", "--end", "4999"}, "end before it starts"},
+        {{"--capture", video.c_str(), "--start", "5000", "--end", "4999"}, "capture would end before it starts"},
+        {{"--timedemo", "--start", "5000", "--end", "4999"}, "timedemo would end before it starts"},
         {{"--capture", video.c_str(), "--loop"}, "excludes"},
         {{"--capture", video.c_str(), "--timedemo"}, "excludes"},
         {{"--capture", video.c_str(), "--snapshot", "1", "--out", shots.c_str()}, "excludes"},

@@ -76,6 +76,33 @@ TEST(TimedemoReport, CountsFramesPerSectionOfTheTrack) {
         << text;
 }
 
+TEST(TimedemoReport, FindsSectionsCountsWaitsAndPrintsOnlySectionsWithFrames) {
+    Sequence track;
+    for (int duration : {1000, 2000, 3000}) track.add(std::make_unique<Pause>(), duration);
+    TimedemoReport report(track);
+    const struct {
+        int elapsed, section;
+    } cases[] = {{-5, -1}, {0, 0}, {1000, 0}, {1001, 1}, {3000, 1}, {3001, 2}, {99999, 2}};
+    for (const auto& c : cases) EXPECT_EQ(report.sectionAt(c.elapsed), c.section) << c.elapsed;
+
+    // A run from --start 1500 to --end 2500.
+    report.addFrame(1500, 0.010);
+    report.addFrame(2500, 0.010);
+    // Waiting for the driver at the section's end: in its total, never a slow frame.
+    report.addWait(2500, 0.030);
+    EXPECT_DOUBLE_EQ(report.seconds(), 0.050);
+    EXPECT_DOUBLE_EQ(report.worstSpike(), 1.0);
+    char buffer[1024] = {};
+    std::FILE* out = fmemopen(buffer, sizeof buffer, "w");
+    report.print(out, [](int i) { return i == 0 ? "first" : i == 1 ? "second" : "third"; });
+    std::fclose(out);
+    const std::string text = buffer;
+    EXPECT_NE(text.find("section  2 second"), std::string::npos) << text;
+    EXPECT_EQ(text.find("first"), std::string::npos) << text;
+    EXPECT_EQ(text.find("third"), std::string::npos) << text;
+    EXPECT_NE(text.find("timedemo: 2 frames in 0.05 s, 40.0 fps average"), std::string::npos) << text;
+}
+
 // Runs the program itself on a small archive the test writes.
 class EndToEnd : public ::testing::Test {
 protected:
@@ -265,6 +292,16 @@ TEST_F(EndToEnd, TimedemoPlaysTheWholeShowOnTheVirtualClock) {
     for (std::size_t p = out.find("section "); p != std::string::npos; p = out.find("section ", p + 1)) ++sections;
     EXPECT_EQ(sections, 14);
     EXPECT_NE(out.find("morphing shapes      0.0-   61.7 s:     62 frames"), std::string::npos) << out;
+
+    // A stretch of it: 94200 closes the twin scene's section, 95200 .. 110200 are the blobs'.
+    out.clear();
+    ASSERT_EQ(run("--timedemo --step 1000 --start 94200 --end 110200 --data " + archivePath.string(), &out), 0)
+        << errors();
+    EXPECT_NE(out.find("timedemo: 17 frames in "), std::string::npos) << out;
+    EXPECT_NE(out.find("twin scene          79.2-   94.2 s:      1 frames"), std::string::npos) << out;
+    EXPECT_NE(out.find("blobs               94.2-  110.2 s:     16 frames"), std::string::npos) << out;
+    EXPECT_EQ(out.find("morphing shapes"), std::string::npos) << out;
+    EXPECT_EQ(out.find("scene 10"), std::string::npos) << out;
 }
 
 TEST_F(EndToEnd, SnapshotWritesTheFramesAtTheListedTimes) {
