@@ -14,6 +14,11 @@ float PulsePicture::alphaAt(int time) const {
 }
 
 void PulsePicture::render(int time) {
-    glColor4f(1.0f, 1.0f, 1.0f, alphaAt(time));
+    // GL clamps the alpha: at 0 or below the picture blends to nothing, so it is not drawn,
+    // which spares the rasteriser a full-screen layer for most of each pulse with an offset
+    // below 0.
+    const float alpha = alphaAt(time);
+    if (alpha <= 0.0f) return;
+    glColor4f(1.0f, 1.0f, 1.0f, alpha);
     drawScreenQuad(picture_, 0, 0, 1, 1, 0, 0, 1, 1, 1, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 0);
 }

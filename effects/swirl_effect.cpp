@@ -20,8 +20,11 @@ void SwirlEffect::render(int time) {
     glDispatch.blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     for (int k = 0; k < static_cast<int>(layers_.size()); ++k) layers_[k]->render(time + 1000 * k);
 
-    const float colour[4] = {1.0f, 1.0f, 1.0f, gridAlphaAt(time)};
+    const float alpha = gridAlphaAt(time);
+    const float colour[4] = {1.0f, 1.0f, 1.0f, alpha};
     glDispatch.color4fv(colour);
     grid_->update(static_cast<float>(time) * 0.03333f);
-    grid_->draw();
+    // Invisible for half of each period: the strips are left out then, not the update,
+    // whose band stitching carries from one frame to the next.
+    grid_->draw(alpha > 0.0f);
 }

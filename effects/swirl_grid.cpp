@@ -180,7 +180,7 @@ void SwirlGrid::updateAround(const Point points[pointCount]) {
     }
 }
 
-void SwirlGrid::draw() {
+void SwirlGrid::draw(bool withStrips) {
     RenderState& rs = *renderState;
     const int units = std::min(glCaps.maxTextureUnits, RenderState::unitCount);
     for (int u = 0; u < units; ++u) {
@@ -211,9 +211,9 @@ void SwirlGrid::draw() {
     // Arrays in ordinary memory lie outside the vertex array range.
     const bool outsideRange = !inFastMemory && glCaps.NV_vertex_array_range;
     if (outsideRange) glDispatch.disableClientState(vertexArrayRangeNv);
-    const bool lock = glCaps.EXT_compiled_vertex_array;
+    const bool lock = withStrips && glCaps.EXT_compiled_vertex_array;
     if (lock) glDispatch.lockArrays(0, vertexCount());
-    for (int k = 0; k < stripCount(); ++k)
+    for (int k = 0; withStrips && k < stripCount(); ++k)
         glDispatch.drawElements(GL_TRIANGLE_STRIP, stripLength(), GL_UNSIGNED_SHORT, strip(k));
     if (lock) glDispatch.unlockArrays();
     if (outsideRange) glDispatch.enableClientState(vertexArrayRangeNv);

@@ -45,7 +45,10 @@ public:
     void updateAround(const Point points[pointCount]);
     // Every strip, unit 0 textured and modulated by the current colour, blended over what
     // is there, in the grid's own projection (the frustum ±0.133 × ±0.1 at 0.1 to 2).
-    void draw() override;
+    void draw() override { draw(true); }
+    // Sets everything the grid draws with; draws the strips only `withStrips`. At an alpha of
+    // 0 or below they would blend to nothing, and the state after is the same either way.
+    void draw(bool withStrips);
 
     int columns() const { return n + 3; }
     int vertexCount() const { return (n + 9) * (n + 3); }

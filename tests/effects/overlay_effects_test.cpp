@@ -193,14 +193,16 @@ TEST_F(Overlays, PulsePictureFollowsTheSineAndIsClampedByGl) {
     PulsePicture pulse(solid(255, 255, 255).c_str(), 7000, 0.0f, 1.1f);
     struct Case {
         int time;
+        bool draws;  // not at an alpha of 0 or below, which would blend to nothing
         int grey;
     };
-    // sin(6.28 / 7000 × t) × 1.1: above 1 near 1750, about 0 at 3500, negative after.
-    const Case cases[] = {{0, 0}, {1750, 255}, {700, 165}, {3500, 0}, {5250, 0}, {6999, 0}};
+    // sin(6.28 / 7000 × t) × 1.1: above 1 near 1750, just above 0 at 3500, negative after.
+    const Case cases[] = {{0, false, 0},     {1750, true, 255}, {700, true, 165},
+                          {3500, true, 0},   {5250, false, 0},  {6999, false, 0}};
     for (const Case& c : cases) {
         background(0.0f);
         pulse.render(c.time);
-        EXPECT_TRUE(drew());
+        EXPECT_EQ(drew(), c.draws) << c.time;
         EXPECT_NEAR(grey(320, 240), c.grey, 1) << c.time;
     }
     EXPECT_NEAR(pulse.alphaAt(1750), 1.1f, 1e-3);

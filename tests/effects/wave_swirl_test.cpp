@@ -7,6 +7,7 @@
 #include "effects/wave_plane.h"
 
 #include "platform/gl_caps.h"
+#include "platform/gl_dispatch.h"
 #include "platform/render_state.h"
 #include "tests/support/gl_context.h"
 #include "tests/texture/picture_fixtures.h"
@@ -246,6 +247,44 @@ TEST_F(WaveAndSwirl, CreditsDrawTheirPictureAndNothingAfterElevenSeconds) {
         expectNear(at(80, 100), c.bottom, when + " bottom");
         expectNear(at(150, 100), c.bottom, when + " bottom right");
     }
+}
+
+int drawElementsCalls = 0;
+void (*realDrawElements)(GLenum, GLsizei, GLenum, const void*) = nullptr;
+void countDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
+    ++drawElementsCalls;
+    realDrawElements(mode, count, type, indices);
+}
+
+TEST_F(WaveAndSwirl, GridAtNoAlphaLeavesOutItsStripsAndTheFrameIsTheSame) {
+    const Rgb grey{100, 100, 100};
+    SwirlGrid grid(textureCache.get(picture({200, 40, 40}, {40, 40, 200}).c_str()), 50);
+    grid.update(0.0f);
+    const auto frame = [&](float alpha, bool withStrips) {
+        background(grey);
+        glColor4f(1.0f, 1.0f, 1.0f, alpha);
+        grid.draw(withStrips);
+        return gl.readRgba();
+    };
+    // GL clamps the alpha to 0: the strips blend to nothing, as if left out.
+    EXPECT_EQ(frame(-0.5f, true), frame(-0.5f, false));
+    EXPECT_EQ(frame(0.0f, true), frame(0.0f, false));
+    EXPECT_NE(frame(0.5f, true), frame(0.5f, false));
+
+    // The effect leaves them out while its grid is invisible: half of each 12 s period.
+    SwirlEffect swirl;
+    realDrawElements = glDispatch.drawElements;
+    glDispatch.drawElements = &countDrawElements;
+    struct Case {
+        int time;
+        int draws;  // one per water layer, then the grid's strips
+    } cases[] = {{3000, 4 + swirl.grid().stripCount()}, {9000, 4}, {15000, 4 + swirl.grid().stripCount()}};
+    for (const Case& c : cases) {
+        drawElementsCalls = 0;
+        swirl.render(c.time);
+        EXPECT_EQ(drawElementsCalls, c.draws) << c.time;
+    }
+    glDispatch.drawElements = realDrawElements;
 }
 
 TEST_F(WaveAndSwirl, MissingPicturesGiveEmptyTexturesAndNoCrash) {
