@@ -22,10 +22,11 @@ void FramesInFlight::frameEnded() {
     ++count_;
     while (count_ > limit) {
         GLsync oldest = fences_[first_];
-        // A second at a time, so a driver that never signals cannot hang the show.
+        // Two seconds at most, so a driver that never signals cannot hang the show; a frame
+        // that slow is let go and the next one waited for.
         constexpr GLuint64 second = 1000000000;
-        GLenum status = clientWaitSync_(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, second);
-        if (status == GL_TIMEOUT_EXPIRED) status = clientWaitSync_(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, second);
+        if (clientWaitSync_(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, second) == GL_TIMEOUT_EXPIRED)
+            clientWaitSync_(oldest, 0, second);
         deleteSync_(oldest);
         first_ = (first_ + 1) % fences_.size();
         --count_;
