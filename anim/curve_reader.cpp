@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr int envelopeKeyTokens = 6;
-constexpr int motionKeyTokens = 14;
-
 struct KeyTail {
     int frame = 0, linear = 0;
     double tens = 0, cont = 0, bias = 0;
