@@ -249,12 +249,16 @@ TEST_F(WaveAndSwirl, CreditsDrawTheirPictureAndNothingAfterElevenSeconds) {
     }
 }
 
+namespace {
+
 int drawElementsCalls = 0;
 void (*realDrawElements)(GLenum, GLsizei, GLenum, const void*) = nullptr;
 void countDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
     ++drawElementsCalls;
     realDrawElements(mode, count, type, indices);
 }
+
+}  // namespace
 
 TEST_F(WaveAndSwirl, GridAtNoAlphaLeavesOutItsStripsAndTheFrameIsTheSame) {
     const Rgb grey{100, 100, 100};
