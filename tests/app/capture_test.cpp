@@ -1,12 +1,12 @@
 #include "app/capture.h"
 
+#include "tests/support/png_size.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_mp3.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <png.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -267,12 +267,10 @@ TEST_F(CaptureRun, AFolderHoldsNumberedFramesAndTheSoundFromTheStart) {
     for (int k = 0; k < 8; ++k) {
         char name[32];
         std::snprintf(name, sizeof name, "frame-%06d.png", k);
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        ASSERT_TRUE(png_image_begin_read_from_file(&image, (out / name).c_str())) << name;
-        EXPECT_EQ(image.width, 640u);
-        EXPECT_EQ(image.height, 480u);
-        png_image_free(&image);
+        const auto size = pngSize(out / name);
+        ASSERT_TRUE(size) << name;
+        EXPECT_EQ(size->width, 640u);
+        EXPECT_EQ(size->height, 480u);
     }
     EXPECT_FALSE(std::filesystem::exists(out / "frame-000008.png"));
 

@@ -1,5 +1,6 @@
 #include "app/headless.h"
 
+#include "tests/support/png_size.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_mp3.h"
 #include "timeline/pause.h"
@@ -313,12 +314,10 @@ TEST_F(EndToEnd, SnapshotWritesTheFramesAtTheListedTimes) {
               0)
         << errors();
     for (const char* name : {"shot-0.png", "shot-250.png", "shot-1500.png"}) {
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        ASSERT_TRUE(png_image_begin_read_from_file(&image, (shots / name).c_str())) << name;
-        EXPECT_EQ(image.width, 800u);
-        EXPECT_EQ(image.height, 600u);
-        png_image_free(&image);
+        const auto size = pngSize(shots / name);
+        ASSERT_TRUE(size) << name;
+        EXPECT_EQ(size->width, 800u);
+        EXPECT_EQ(size->height, 600u);
     }
     EXPECT_FALSE(std::filesystem::exists(shots / "shot-400.png"));
 
