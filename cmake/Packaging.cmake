@@ -45,5 +45,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # SDL opens the GL window-system libraries itself (GLX on X11, EGL on Wayland and for the
 # headless modes), so no linked library names them; through libglvnd they bring Mesa.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1, libegl1")
+# --capture to .mp4 or .mkv runs the ffmpeg program; the player itself does not need it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ffmpeg")
 set(CPACK_GENERATOR DEB)
 include(CPack)
