@@ -58,8 +58,11 @@ void writeScreenshot(int counter) {
 
 namespace {
 
+// The caller says which file failed, and why; libpng's own "Write Error" would only repeat it.
+[[noreturn]] void stopWriting(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
 bool writePngInto(std::FILE* file, const std::uint8_t* rgb, int width, int height, int compressionLevel) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &stopWriting, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
