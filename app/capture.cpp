@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -25,6 +26,19 @@ std::string lowerCase(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
+
+// Whether `name` is `prefix`, at least `minDigits` decimal digits, then `suffix`.
+bool isNumberedName(const std::string& name, const std::string& prefix, std::size_t minDigits,
+                    const std::string& suffix) {
+    if (name.size() < prefix.size() + minDigits + suffix.size()) return false;
+    if (name.compare(0, prefix.size(), prefix) != 0) return false;
+    if (name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()),
+                       name.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+constexpr const char* temporaryWavPrefix = "quorvel-capture-";
 
 // Writes all of it, through interruptions by a signal and partial writes into a full pipe.
 bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
@@ -98,18 +112,26 @@ public:
         const std::string path = (std::filesystem::path(folder_) / name).string();
         // Thousands of frames: the fastest compression keeps the files writing at the pace
         // of the show's drawing, for files about a fifth larger.
+        errno = 0;
         if (!writePng(path, topFirst_.data(), width_, height_, 1)) {
             error_ = "cannot write " + path;
+            if (errno != 0) error_ += std::string(": ") + std::strerror(errno);
             return false;
         }
         ++frames_;
         return true;
     }
 
+    // The frames written still get their sound; after a frame failed, that failure is the
+    // one to report, whatever happens to the sound.
     bool finish() override {
         const std::string path = (std::filesystem::path(folder_) / "audio.wav").string();
-        if (writeWav(path, sound_, firstSoundFrame_, captureSoundFrames(frames_, fps_))) return true;
-        error_ = "cannot write " + path;
+        errno = 0;
+        if (writeWav(path, sound_, firstSoundFrame_, captureSoundFrames(frames_, fps_))) return error_.empty();
+        if (error_.empty()) {
+            error_ = "cannot write " + path;
+            if (errno != 0) error_ += std::string(": ") + std::strerror(errno);
+        }
         return false;
     }
 
@@ -146,7 +168,10 @@ std::size_t captureSoundFrames(std::uint64_t frames, int fps) {
 }
 
 CaptureFormat captureFormatFor(const std::string& out) {
-    const std::string extension = lowerCase(std::filesystem::path(out).extension().string());
+    // Not path::extension(), which takes ".mp4" alone for a hidden file without one.
+    const std::string name = std::filesystem::path(out).filename().string();
+    const std::size_t dot = name.rfind('.');
+    const std::string extension = dot == std::string::npos ? std::string() : lowerCase(name.substr(dot));
     if (extension == ".mp4") return CaptureFormat::Mp4;
     if (extension == ".mkv") return CaptureFormat::Mkv;
     return CaptureFormat::PngFolder;
@@ -188,12 +213,11 @@ Pcm readSoundtrack(const std::string& dataPath, std::uint32_t audioEndMs) {
     return pcm;
 }
 
-bool writeWav(const std::string& path, const Pcm& pcm, std::size_t first, std::size_t frames) {
+namespace {
+
+bool writeWavInto(std::FILE* file, const Pcm& pcm, std::size_t first, std::size_t frames) {
     constexpr std::uint32_t channels = 2, bytesPerSample = 2;
     const std::uint64_t dataBytes = std::uint64_t{frames} * channels * bytesPerSample;
-    if (dataBytes > 0xffffffffu - 36) return false;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (!file) return false;
     std::vector<std::uint8_t> bytes;
     bytes.insert(bytes.end(), {'R', 'I', 'F', 'F'});
     putLittleEndian(bytes, static_cast<std::uint32_t>(36 + dataBytes), 4);
@@ -218,10 +242,82 @@ bool writeWav(const std::string& path, const Pcm& pcm, std::size_t first, std::s
                 putLittleEndian(bytes, static_cast<std::uint16_t>(sample), 2);
             }
         done += n;
-        if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return false;
+        if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) return false;
         bytes.clear();
     }
-    return std::fflush(file.get()) == 0;
+    return std::fflush(file) == 0;
+}
+
+}  // namespace
+
+bool writeWav(const std::string& path, const Pcm& pcm, std::size_t first, std::size_t frames) {
+    // The RIFF header holds the sizes in 32 bits.
+    if (std::uint64_t{frames} * 4 > 0xffffffffu - 36) {
+        errno = EFBIG;
+        return false;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    bool written = writeWavInto(file, pcm, first, frames);
+    int error = errno;
+    if (std::fclose(file) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
+        // Half a soundtrack on a full disk would only be taken for a whole one later.
+        std::remove(path.c_str());
+        errno = error;
+    }
+    return written;
+}
+
+std::filesystem::path temporaryFolder(std::string* note) {
+    namespace fs = std::filesystem;
+    note->clear();
+    const char* tmpdir = std::getenv("TMPDIR");
+    // An empty TMPDIR counts as none, as for mktemp and the C library.
+    if (!tmpdir || !*tmpdir) return "/tmp";
+    std::error_code error;
+    if (fs::is_directory(tmpdir, error)) return tmpdir;
+    *note = std::string("TMPDIR \"") + tmpdir + "\" is not a folder; the soundtrack goes to /tmp";
+    return "/tmp";
+}
+
+std::filesystem::path temporaryWavPath(const std::filesystem::path& folder, pid_t pid) {
+    return folder / (temporaryWavPrefix + std::to_string(pid) + ".wav");
+}
+
+int removeStaleTemporaryWavs(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    int removed = 0;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (!isNumberedName(name, temporaryWavPrefix, 1, ".wav")) continue;
+        const std::string digits = name.substr(std::strlen(temporaryWavPrefix),
+                                               name.size() - std::strlen(temporaryWavPrefix) - 4);
+        errno = 0;
+        const long long pid = std::strtoll(digits.c_str(), nullptr, 10);
+        if (errno != 0 || pid <= 0 || pid != static_cast<pid_t>(pid)) continue;
+        // EPERM: the process runs, under another user.
+        if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        std::error_code ignored;
+        if (fs::remove(it->path(), ignored)) ++removed;
+    }
+    return removed;
+}
+
+std::vector<std::filesystem::path> earlierCaptureFiles(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name == "audio.wav" || isNumberedName(name, "frame-", 6, ".png")) files.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 std::string progressLine(std::uint64_t done, std::uint64_t total, double framesPerSecond) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,7 +23,8 @@ std::uint64_t captureFrameCount(std::uint32_t startMs, std::uint32_t endMs, int 
 std::size_t captureSoundFrames(std::uint64_t frames, int fps);
 
 enum class CaptureFormat { Mp4, Mkv, PngFolder };
-// By the extension of the output, in any case; anything else is a folder of pictures.
+// By the extension of the output, in any case (".mp4" alone too); anything else is a folder
+// of pictures.
 CaptureFormat captureFormatFor(const std::string& out);
 
 // The argument vector of FFmpeg (the program name first): raw RGB frames of the given size,
@@ -36,8 +38,22 @@ std::vector<std::string> ffmpegArguments(CaptureFormat format, const std::string
 // cut where the audio is released. Empty when the data holds none that decodes.
 Pcm readSoundtrack(const std::string& dataPath, std::uint32_t audioEndMs);
 
+// The folder of the soundtrack FFmpeg reads while it makes a video: $TMPDIR when it names a
+// folder, otherwise /tmp. When TMPDIR is set and passed over, `note` says why.
+std::filesystem::path temporaryFolder(std::string* note);
+// "quorvel-capture-<pid>.wav" in `folder`: the process that made it is in its name, so a
+// later run can tell when it was left behind.
+std::filesystem::path temporaryWavPath(const std::filesystem::path& folder, pid_t pid);
+// Removes the temporary soundtracks in `folder` whose process no longer runs: those of a
+// capture killed before it could remove its own. Returns how many went.
+int removeStaleTemporaryWavs(const std::filesystem::path& folder);
+
+// What an earlier capture into `folder` left there: numbered frames and audio.wav.
+std::vector<std::filesystem::path> earlierCaptureFiles(const std::string& folder);
+
 // A 16-bit stereo 44100 Hz WAV file of `frames` frames of `pcm` from frame `first`, silence
-// where the PCM has ended. False when it cannot be written.
+// where the PCM has ended. False when it cannot be written, with errno telling why (when the
+// system said); nothing is left of it then.
 bool writeWav(const std::string& path, const Pcm& pcm, std::size_t first, std::size_t frames);
 
 // "capture:  42% 6300/15181 frames, 31.5 fps, 4:41 left"
@@ -65,6 +81,7 @@ std::unique_ptr<FrameSink> startFfmpeg(const std::vector<std::string>& arguments
                                        std::string* why);
 
 // frame-000000.png, frame-000001.png, ... in `folder`, and at the end audio.wav with the
-// sound of exactly the frames written, from frame `firstSoundFrame` of `sound`.
+// sound of exactly the frames written, from frame `firstSoundFrame` of `sound`. A frame that
+// cannot be written is removed and named in error(), which finish() then keeps.
 std::unique_ptr<FrameSink> pngFolderSink(const std::string& folder, int width, int height, int fps,
                                          const Pcm& sound, std::size_t firstSoundFrame);

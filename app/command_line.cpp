@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <climits>
 #include <filesystem>
 #include <map>
 
@@ -41,6 +40,47 @@ CLI::Validator wholeNumber(int low, int high, const std::string& unit, const std
 
 CLI::Validator milliseconds(int low, int high) { return wholeNumber(low, high, "milliseconds", "MS"); }
 
+// Why the output `name` cannot go where it says, or an empty string. A relative name needs
+// the working folder, which may have been removed since the program started.
+std::string workingFolderProblem(const std::string& name) {
+    if (std::filesystem::path(name).is_absolute()) return {};
+    std::error_code error;
+    [[maybe_unused]] const auto folder = std::filesystem::current_path(error);
+    return error ? "the working folder no longer exists (" + error.message() + ")" : std::string();
+}
+
+// Makes the output folder `folder` when it is missing; why it cannot be used, or an empty
+// string.
+std::string outputFolderProblem(const std::string& folder) {
+    if (std::string why = workingFolderProblem(folder); !why.empty()) return why;
+    return prepareOutputFolder(folder);
+}
+
+// Checks the place of a video capture: a name with a stem, in a folder that exists and can
+// be written in, and no file there already unless it may be replaced.
+std::string videoOutputProblem(const std::string& out, bool overwrite) {
+    namespace fs = std::filesystem;
+    const fs::path path(out);
+    // ".mp4" alone is a hidden file's name without an extension.
+    if (!path.has_extension()) return "a video needs a name before \"" + path.filename().string() + "\"";
+    if (std::string why = workingFolderProblem(out); !why.empty()) return why;
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    std::error_code error;
+    if (!fs::is_directory(folder, error)) return "its folder does not exist";
+    if (fs::is_directory(path, error)) return "it is a folder";
+    if (fs::exists(fs::symlink_status(path, error)) && !overwrite) return "it exists; --overwrite replaces it";
+    return prepareOutputFolder(folder.string());
+}
+
+// Checks the folder of a PNG capture, made when it is missing: writable, and holding no
+// frames of an earlier capture unless they may be replaced.
+std::string frameFolderProblem(const std::string& folder, bool overwrite) {
+    if (std::string why = outputFolderProblem(folder); !why.empty()) return why;
+    if (!overwrite && !earlierCaptureFiles(folder).empty())
+        return "it holds the frames of an earlier capture; --overwrite replaces them";
+    return {};
+}
+
 }  // namespace
 
 int parseCommandLine(int argc, const char* const* argv, Options& options) {
@@ -70,10 +110,12 @@ int parseCommandLine(int argc, const char* const* argv, Options& options) {
     app.add_flag("--gl-info", options.glInfo, "Print the OpenGL driver's capabilities and exit");
     app.add_flag("--timedemo", options.timedemo,
                  "Play the whole show on a virtual clock as fast as possible and report frame rates");
+    constexpr int showEnd = static_cast<int>(FrameDriver::showEndMs);
+    // A time past the end is refused here, not found out once the whole show has played.
     auto* snapshot = app.add_option("--snapshot", options.snapshotTimes,
                                     "Write the frames at these show times (ms) as PNG files")
                          ->delimiter(',')
-                         ->transform(milliseconds(0, INT_MAX));
+                         ->transform(milliseconds(0, showEnd));
     auto* out = app.add_option("--out", options.outDir, "Folder for --snapshot images")
                     ->check(CLI::Validator(
                         [](const std::string& folder) {
@@ -83,7 +125,6 @@ int parseCommandLine(int argc, const char* const* argv, Options& options) {
     app.add_option("--step", options.stepMs, "Virtual clock step per frame in ms")
         ->transform(milliseconds(1, 60000))
         ->capture_default_str();
-    constexpr int showEnd = static_cast<int>(FrameDriver::showEndMs);
     auto* start = app.add_option("--start", options.startMs,
                                  "Begin at this show time (ms); the music starts at the same point")
                       ->transform(milliseconds(0, showEnd));
@@ -97,6 +138,9 @@ int parseCommandLine(int argc, const char* const* argv, Options& options) {
                     return path.empty() ? std::string("the name is empty") : std::string();
                 },
                 "OUT"));
+    auto* overwrite = app.add_flag("--overwrite", options.overwrite,
+                                   "Let --capture replace an existing video, or the frames and audio.wav an earlier "
+                                   "capture left in its folder");
     auto* fps = app.add_option("--fps", options.captureFps, "Frames per second of --capture")
                     ->transform(wholeNumber(1, 1000, "frames per second", "N"))
                     ->capture_default_str();
@@ -108,6 +152,7 @@ int parseCommandLine(int argc, const char* const* argv, Options& options) {
     app.get_option("--timedemo")->excludes(snapshot);
     capture->excludes(snapshot)->excludes(app.get_option("--timedemo"));
     fps->needs(capture);
+    overwrite->needs(capture);
     loop->excludes(snapshot)->excludes(app.get_option("--timedemo"))->excludes(capture);
     // Snapshot times are show times on a clock that starts with the show.
     start->excludes(snapshot);
@@ -116,7 +161,7 @@ int parseCommandLine(int argc, const char* const* argv, Options& options) {
         app.parse(argc, argv);
         // Found out now rather than at the first snapshot, after the show is built and played.
         if (!options.outDir.empty())
-            if (const std::string why = prepareOutputFolder(options.outDir); !why.empty())
+            if (const std::string why = outputFolderProblem(options.outDir); !why.empty())
                 throw CLI::ValidationError("--out", "cannot put the snapshots in \"" + options.outDir + "\": " + why);
         if (end->count() > 0 && options.capture.empty() && !options.timedemo)
             throw CLI::ValidationError("--end", "--end requires --capture or --timedemo");
@@ -126,17 +171,12 @@ int parseCommandLine(int argc, const char* const* argv, Options& options) {
                                                     " would end before it starts (--start " +
                                                     std::to_string(options.startMs) + ")");
         if (!options.capture.empty()) {
-            if (captureFormatFor(options.capture) == CaptureFormat::PngFolder) {
-                if (const std::string why = prepareOutputFolder(options.capture); !why.empty())
-                    throw CLI::ValidationError("--capture", "cannot put the frames in \"" + options.capture +
-                                                                "\": " + why);
-            } else {
-                namespace fs = std::filesystem;
-                const fs::path folder = fs::absolute(options.capture).parent_path();
-                std::error_code error;
-                if (!fs::is_directory(folder, error))
-                    throw CLI::ValidationError("--capture", "the folder of \"" + options.capture + "\" does not exist");
-            }
+            const bool frames = captureFormatFor(options.capture) == CaptureFormat::PngFolder;
+            const std::string why = frames ? frameFolderProblem(options.capture, options.overwrite)
+                                           : videoOutputProblem(options.capture, options.overwrite);
+            if (!why.empty())
+                throw CLI::ValidationError("--capture", "cannot put the " + std::string(frames ? "frames" : "video") +
+                                                            " in \"" + options.capture + "\": " + why);
         }
     } catch (const CLI::ParseError& e) {
         int status = app.exit(e);

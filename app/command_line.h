@@ -23,6 +23,8 @@ struct Options {
     bool loop = false;
     // Capture: a .mp4 or .mkv video, or else a folder of PNG frames; empty for none.
     std::string capture;
+    // The capture may replace the video or the frames an earlier one left at its place.
+    bool overwrite = false;
     int captureFps = 60;
     int endMs = -1;  // the last show time captured or timed; -1 is the show's end
 
@@ -31,6 +33,7 @@ struct Options {
 
 // Fills the options. Returns -1 when the program should go on, otherwise the exit status:
 // 0 after --help or --version, 2 after a usage error (the error has been printed). The
-// --out folder is made here when it is missing; one that cannot be made or written in is
-// a usage error.
+// --out folder and a capture's folder of frames are made here when they are missing; one
+// that cannot be made or written in is a usage error, and so is a capture that would
+// replace earlier output without --overwrite.
 int parseCommandLine(int argc, const char* const* argv, Options& options);

@@ -29,9 +29,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -131,15 +133,18 @@ struct Loop {
 
     // Messages first; frames while nothing waits and the application is active; otherwise
     // block until something happens. Time and music go on meanwhile, unless the viewer
-    // paused them: then the picture on screen stays until a seek asks for a new one.
+    // paused them: then the picture on screen stays until a seek asks for a new one. SIGINT
+    // and SIGTERM end the loop too; their handler only records them, so the wait wakes now
+    // and then to look.
     void run() {
+        static constexpr int signalCheckMs = 100;
         SDL_Event e;
-        while (!closing) {
+        while (!closing && !interruption()) {
             if (SDL_PollEvent(&e)) {
                 handle(e);
             } else if (appActive && driver->wantsFrame()) {
                 driver->runFrame();
-            } else if (SDL_WaitEvent(&e)) {
+            } else if (SDL_WaitEventTimeout(&e, signalCheckMs)) {
                 handle(e);
             }
         }
@@ -277,13 +282,25 @@ int playCapture(const Options& options, FrameDriver::Services services, VirtualC
     std::unique_ptr<FrameSink> sink;
     std::string temporaryWav;
     if (format == CaptureFormat::PngFolder) {
+        // The command line let them be replaced; frames of a longer capture left after this
+        // one's last would pass for part of it.
+        for (const std::filesystem::path& file : earlierCaptureFiles(options.capture)) {
+            std::error_code error;
+            if (!std::filesystem::remove(file, error) && error) {
+                std::fprintf(stderr, "quorvel: cannot remove %s: %s\n", file.c_str(), error.message().c_str());
+                return 1;
+            }
+        }
         sink = pngFolderSink(options.capture, screenWidth, screenHeight, fps, soundtrack, firstSoundFrame);
     } else {
-        temporaryWav = (std::filesystem::temp_directory_path() /
-                        ("quorvel-capture-" + std::to_string(getpid()) + ".wav")).string();
+        std::string note;
+        const std::filesystem::path folder = temporaryFolder(&note);
+        if (!note.empty()) std::fprintf(stderr, "quorvel: %s\n", note.c_str());
+        removeStaleTemporaryWavs(folder);
+        temporaryWav = temporaryWavPath(folder, getpid()).string();
         if (!writeWav(temporaryWav, soundtrack, firstSoundFrame, captureSoundFrames(total, fps))) {
-            std::fprintf(stderr, "quorvel: cannot write the soundtrack to %s\n", temporaryWav.c_str());
-            std::remove(temporaryWav.c_str());
+            std::fprintf(stderr, "quorvel: cannot write the soundtrack to %s: %s\n", temporaryWav.c_str(),
+                         std::strerror(errno));
             return 1;
         }
         std::string why;
@@ -366,10 +383,7 @@ int playCapture(const Options& options, FrameDriver::Services services, VirtualC
     return 0;
 }
 
-}  // namespace
-
-int runQuorvel(int argc, const char* const* argv) {
-    programStart = std::chrono::steady_clock::now();
+int playQuorvel(int argc, const char* const* argv) {
     Options options;
     if (int status = parseCommandLine(argc, argv, options); status >= 0) return status;
 
@@ -392,12 +406,13 @@ int runQuorvel(int argc, const char* const* argv) {
         // No display and nobody to close a box: render offscreen, report on standard error.
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setMessagesToConsole(true);
-        catchInterruptions();
         if (!options.outDir.empty()) {
             std::error_code ignored;
             std::filesystem::create_directories(options.outDir, ignored);
         }
     }
+    // Before the show's window starts SDL, which would otherwise take the signals for Esc.
+    catchInterruptions();
 
     // The data must be there before the screen changes mode, or the message would hide
     // behind a full-screen window.
@@ -468,6 +483,7 @@ int runQuorvel(int argc, const char* const* argv) {
             dataMissing = true;
             status = 1;
         }
+        if (int signal = interruption()) status = reportInterruption(stderr, signal, driver.showTime());
     }
 
     audio = nullptr;
@@ -484,5 +500,22 @@ int runQuorvel(int argc, const char* const* argv) {
     SDL_Quit();
     // Told only now, so the box is not hidden behind the full-screen window.
     if (dataMissing) reportDataMissing(options.data);
+    return status;
+}
+
+}  // namespace
+
+int runQuorvel(int argc, const char* const* argv) {
+    programStart = std::chrono::steady_clock::now();
+    int status = playQuorvel(argc, argv);
+    // What goes to standard output (the timedemo's report, --help, --gl-info) is buffered:
+    // a full disk or a closed file shows only when it is flushed.
+    const bool flushed = std::fflush(stdout) == 0;
+    const int error = errno;
+    if (!flushed || std::ferror(stdout)) {
+        std::fprintf(stderr, "quorvel: cannot write to standard output%s%s\n", flushed ? "" : ": ",
+                     flushed ? "" : std::strerror(error));
+        if (status == 0) status = 1;
+    }
     return status;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The headless modes: the timedemo report, the snapshot schedule on the virtual clock, the
-// snapshot folder and interruption by a signal.
+// snapshot folder; and interruption by a signal, of these and of the show in its window.
 
 #include "platform/archive.h"
 
@@ -23,9 +23,10 @@ void reportUnreadableFiles(std::FILE* out, const std::vector<Archive::Unreadable
 // cannot be used, or an empty string.
 std::string prepareOutputFolder(const std::string& folder);
 
-// SIGINT and SIGTERM stop a headless run between two frames instead of killing it, so no
-// picture is left half written and the outcome is said. The handler only records the
-// signal; SDL is told to leave both signals alone. A second signal kills as usual.
+// SIGINT and SIGTERM stop a run between two frames instead of killing it, so no picture is
+// left half written, the display mode and the sound device are given back and the outcome
+// is said. The handler only records the signal; SDL is told to leave both signals alone, so
+// this is called before SDL starts the show's window. A second signal kills as usual.
 void catchInterruptions();
 // The signal that interrupted the run, or 0.
 int interruption();

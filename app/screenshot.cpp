@@ -8,8 +8,8 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <memory>
 
 void flipRowsInPlace(std::uint8_t* pixels, int width, int height, int bytesPerPixel) {
     const std::size_t stride = static_cast<std::size_t>(width) * bytesPerPixel;
@@ -56,10 +56,13 @@ void writeScreenshot(int counter) {
     }
 }
 
-bool writePng(const std::string& path, const std::uint8_t* rgb, int width, int height, int compressionLevel) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+namespace {
+
+// The caller says which file failed, and why; libpng's own "Write Error" would only repeat it.
+[[noreturn]] void stopWriting(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+bool writePngInto(std::FILE* file, const std::uint8_t* rgb, int width, int height, int compressionLevel) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &stopWriting, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
@@ -71,12 +74,32 @@ bool writePng(const std::string& path, const std::uint8_t* rgb, int width, int h
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file.get());
+    png_init_io(png, file);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (compressionLevel >= 0) png_set_compression_level(png, std::min(compressionLevel, 9));
     png_set_rows(png, info, rows.data());
     png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
     png_destroy_write_struct(&png, &info);
-    return true;
+    // A picture smaller than the stream's buffer reaches the disk only here.
+    return std::fflush(file) == 0;
+}
+
+}  // namespace
+
+bool writePng(const std::string& path, const std::uint8_t* rgb, int width, int height, int compressionLevel) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    bool written = writePngInto(file, rgb, width, height, compressionLevel);
+    int error = errno;
+    if (std::fclose(file) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
+        // An empty or cut picture would pass for a frame.
+        std::remove(path.c_str());
+        errno = error;
+    }
+    return written;
 }

@@ -23,5 +23,6 @@ std::vector<std::uint8_t> encodeJpeg(const std::uint8_t* rgb, int width, int hei
 void writeScreenshot(int counter);
 
 // 8-bit RGB PNG, top row first, at zlib's compression level 0-9 (-1: zlib's default).
-// False when the file cannot be written.
+// False when the file cannot be written, with errno telling why (when the system said); no
+// part of the file is left then.
 bool writePng(const std::string& path, const std::uint8_t* rgb, int width, int height, int compressionLevel = -1);

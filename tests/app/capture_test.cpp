@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -67,6 +69,9 @@ TEST(CaptureFormat, TheExtensionChoosesTheContainer) {
         {"show.mkv", CaptureFormat::Mkv},         {"show.Mkv", CaptureFormat::Mkv},
         {"frames", CaptureFormat::PngFolder},     {"show.mp4/", CaptureFormat::PngFolder},
         {"show.avi", CaptureFormat::PngFolder},   {"mp4", CaptureFormat::PngFolder},
+        // A video's extension alone: a video all the same, which the command line refuses as
+        // a name, rather than a hidden folder of frames.
+        {".mp4", CaptureFormat::Mp4},             {"a/.MKV", CaptureFormat::Mkv},
     };
     for (const Case& c : cases) EXPECT_EQ(captureFormatFor(c.out), c.format) << c.out;
 }
@@ -152,6 +157,46 @@ TEST(ProgressLine, SaysPercentFramesRateAndTimeLeft) {
     EXPECT_EQ(progressLine(0, 100, 0), "capture:   0% 0/100 frames");
     EXPECT_EQ(progressLine(100, 100, 12), "capture: 100% 100/100 frames, 12.0 fps, 0:00 left");
 }
+
+// A full disk, as /dev/full behaves: the file opens and every byte is refused. The frame that
+// failed is the one named, also after the sound fails too, and no part of either is left.
+TEST(PngFolderSink, AFrameThatCannotBeWrittenIsNamedAndLeavesNothing) {
+    TempDir dir;
+    const auto failing = dir.path() / "frame-000001.png";
+    std::filesystem::create_symlink("/dev/full", failing);
+    std::filesystem::create_symlink("/dev/full", dir.path() / "audio.wav");
+    const Pcm silence;
+    constexpr int width = 4, height = 2;
+    const std::vector<std::uint8_t> rgb(width * height * 3, 100);
+    const auto sink = pngFolderSink(dir.path().string(), width, height, 10, silence, 0);
+    EXPECT_TRUE(sink->write(rgb.data()));
+    EXPECT_FALSE(sink->write(rgb.data()));
+    const std::string named = "cannot write " + failing.string() + ": " + std::strerror(ENOSPC);
+    EXPECT_EQ(sink->error(), named);
+    EXPECT_FALSE(sink->finish());
+    EXPECT_EQ(sink->error(), named);
+
+    EXPECT_TRUE(pngSize(dir.path() / "frame-000000.png"));
+    for (const char* name : {"frame-000001.png", "audio.wav"})
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.path() / name))) << name;
+}
+
+// The environment of this process with `name` set to `value` (or taken out when null).
+class Environment {
+public:
+    Environment(const std::string& name, const char* value) {
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, (name + "=").c_str(), name.size() + 1) != 0) strings_.emplace_back(*e);
+        if (value) strings_.push_back(name + "=" + value);
+        for (std::string& s : strings_) pointers_.push_back(s.data());
+        pointers_.push_back(nullptr);
+    }
+    char** get() { return pointers_.data(); }
+
+private:
+    std::vector<std::string> strings_;
+    std::vector<char*> pointers_;
+};
 
 // Runs the program itself on a small archive of a few seconds of music and reads what it
 // wrote with FFmpeg's own prober.
@@ -286,15 +331,95 @@ TEST_F(CaptureRun, AFolderHoldsNumberedFramesAndTheSoundFromTheStart) {
 
 TEST_F(CaptureRun, WithoutFfmpegTheCaptureIsRefusedWithAReason) {
     const auto out = dir.path() / "show.mp4";
-    std::string path = "PATH=" + (dir.path() / "no-programs-here").string();
-    std::vector<char*> environment;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "PATH=", 5) != 0) environment.push_back(*e);
-    environment.push_back(path.data());
-    environment.push_back(nullptr);
-    EXPECT_EQ(capture({"--capture", out.string(), "--end", "1000"}, environment.data()), 1);
+    Environment environment("PATH", (dir.path() / "no-programs-here").c_str());
+    EXPECT_EQ(capture({"--capture", out.string(), "--end", "1000"}, environment.get()), 1);
     EXPECT_NE(errors().find("FFmpeg is not installed"), std::string::npos) << errors();
     EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// Capturing again into the same folder: refused while it holds frames, and with --overwrite
+// the folder holds this capture's frames only. Files of others stay.
+TEST_F(CaptureRun, AFolderOfEarlierFramesIsReplacedOnlyWithOverwrite) {
+    const auto out = dir.path() / "frames";
+    const auto files = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(out)) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    ASSERT_EQ(capture({"--capture", out.string(), "--end", "1000", "--fps", "10"}), 0) << errors();
+    ASSERT_EQ(files().size(), 12u);  // 11 frames and the sound
+    dir.write("frames/notes.txt", "mine");
+
+    EXPECT_EQ(capture({"--capture", out.string(), "--end", "100", "--fps", "10"}), 2);
+    EXPECT_NE(errors().find("--overwrite"), std::string::npos) << errors();
+    EXPECT_EQ(files().size(), 13u);
+
+    ASSERT_EQ(capture({"--capture", out.string(), "--end", "100", "--fps", "10", "--overwrite"}), 0) << errors();
+    EXPECT_EQ(files(), (std::vector<std::string>{"audio.wav", "frame-000000.png", "frame-000001.png", "notes.txt"}));
+    EXPECT_EQ(wavSamples(readFile(out / "audio.wav")).size(), 2u * 8820);
+}
+
+// TMPDIR naming no usable folder: the video's sound goes through /tmp, with a word why.
+TEST_F(CaptureRun, AnUnusableTmpdirFallsBackToTmp) {
+    const std::string file = dir.write("file", "x").string();
+    struct Case {
+        std::string tmpdir;
+        const char* note;  // empty when nothing is said
+    } cases[] = {
+        {(dir.path() / "missing").string(), "is not a folder; the soundtrack goes to /tmp"},
+        {file, "is not a folder; the soundtrack goes to /tmp"},
+        {"", ""},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("TMPDIR=" + c.tmpdir);
+        const auto out = dir.path() / ("show-" + std::to_string(++run) + ".mkv");
+        Environment environment("TMPDIR", c.tmpdir.c_str());
+        ASSERT_EQ(capture({"--capture", out.string(), "--end", "100", "--fps", "10"}, environment.get()), 0)
+            << errors();
+        EXPECT_NE(errors().find("2 frames at 10 fps written"), std::string::npos) << errors();
+        if (*c.note)
+            EXPECT_NE(errors().find("quorvel: TMPDIR \"" + c.tmpdir + "\" " + c.note), std::string::npos) << errors();
+        else
+            EXPECT_EQ(errors().find("TMPDIR"), std::string::npos) << errors();
+    }
+}
+
+// A capture killed outright cannot remove its temporary sound; the next capture does, and
+// leaves those of captures still running.
+TEST_F(CaptureRun, TheSoundtrackOfAKilledCaptureIsRemovedByTheNext) {
+    const auto temporary = dir.path() / "tmp";
+    std::filesystem::create_directories(temporary);
+    Environment environment("TMPDIR", temporary.c_str());
+    const pid_t killed = spawn(program.string(),
+                               {"--resolution", "640x480", "--data", archive.string(), "--capture",
+                                (dir.path() / "killed.mp4").string()},
+                               environment.get(), "killed");
+    ASSERT_GT(killed, 0);
+    const auto left = temporary / ("quorvel-capture-" + std::to_string(killed) + ".wav");
+    // The bound is for a loaded machine, not an expected duration.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!std::filesystem::exists(left) && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(std::filesystem::exists(left)) << readFile(dir.path() / "killed.err");
+    kill(killed, SIGKILL);
+    EXPECT_EQ(wait(killed), -1);
+    ASSERT_TRUE(std::filesystem::exists(left));
+
+    // This test process runs: a capture of its own would be under way.
+    const auto running = temporary / ("quorvel-capture-" + std::to_string(getpid()) + ".wav");
+    const auto unrelated = temporary / "quorvel-capture-notes.wav";
+    for (const auto& keep : {running, unrelated}) std::ofstream(keep) << "x";
+
+    ASSERT_EQ(capture({"--capture", (dir.path() / "next.mp4").string(), "--end", "100", "--fps", "10"},
+                      environment.get()),
+              0)
+        << errors();
+    EXPECT_FALSE(std::filesystem::exists(left));
+    EXPECT_TRUE(std::filesystem::exists(running));
+    EXPECT_TRUE(std::filesystem::exists(unrelated));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temporary), std::filesystem::directory_iterator()), 2);
 }
 
 // Ctrl-C while the whole show is being captured: the program ends the video with the frames

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -94,7 +93,7 @@ TEST(CommandLine, TimesArePlainDecimalMilliseconds) {
         int step;
     };
     const Case cases[] = {
-        {{"--snapshot", "010,0,2147483647"}, {0, 10, INT_MAX}, 20},  // a leading zero is not octal
+        {{"--snapshot", "010,0,253000"}, {0, 10, 253000}, 20},  // a leading zero is not octal; the show's end
         {{"--snapshot", "5", "--step", "010"}, {5}, 10},
         {{"--snapshot", "7", "--step", "60000"}, {7}, 60000},
         {{"--snapshot", "7", "--step", "1"}, {7}, 1},
@@ -123,6 +122,9 @@ TEST(CommandLine, ABadTimeIsNamedAsTyped) {
         {"--snapshot", "1e3", "1e3"},
         {"--snapshot", "2.5", "2.5"},
         {"--snapshot", "2147483648", "2147483648"},
+        // Past the show's end: refused now rather than after the whole show has played.
+        {"--snapshot", "253001", "253001"},
+        {"--snapshot", "1000,2147483647", "2147483647"},
         {"--snapshot", "99999999999999999999999", "99999999999999999999999"},
         {"--snapshot", "1000,12a,3000", "12a"},
         {"--snapshot", " 5", " 5"},
@@ -213,6 +215,10 @@ TEST(CommandLine, ViewerAndCaptureMisusesAreRefused) {
     const std::string file = dir.write("file.txt", "x").string();
     const std::string shots = (dir.path() / "shots").string();
     const std::string nowhere = (dir.path() / "missing" / "show.mp4").string();
+    const std::string hidden = (dir.path() / ".mp4").string();
+    const std::string hiddenMkv = (dir.path() / ".MKV").string();
+    const std::string folderVideo = (dir.path() / "folder.mkv").string();
+    std::filesystem::create_directories(folderVideo);
     struct Case {
         std::vector<const char*> args;
         const char* said;  // part of the message
@@ -234,6 +240,11 @@ TEST(CommandLine, ViewerAndCaptureMisusesAreRefused) {
         {{"--capture", ""}, "the name is empty"},
         {{"--capture", file.c_str()}, "it is not a folder"},
         {{"--capture", nowhere.c_str()}, "does not exist"},
+        // Not a hidden folder of frames named like a video.
+        {{"--capture", hidden.c_str()}, "a video needs a name before \".mp4\""},
+        {{"--capture", hiddenMkv.c_str()}, "a video needs a name before \".MKV\""},
+        {{"--capture", folderVideo.c_str()}, "it is a folder"},
+        {{"--overwrite"}, "requires --capture"},
     };
     for (const Case& c : cases) {
         Options o;
@@ -243,12 +254,81 @@ TEST(CommandLine, ViewerAndCaptureMisusesAreRefused) {
     }
 }
 
+// A capture replaces what an earlier one left only when asked to: a video file, or the
+// numbered frames and the sound in a folder. Other files are no reason to refuse.
+TEST(CommandLine, ACaptureReplacesEarlierOutputOnlyWithOverwrite) {
+    TempDir dir;
+    const std::string video = dir.write("show.MP4", "earlier").string();
+    const std::string link = (dir.path() / "link.mkv").string();
+    std::filesystem::create_symlink(dir.path() / "nowhere", link);
+    const std::string frames = dir.write("frames/frame-000026.png", "earlier").parent_path().string();
+    const std::string sound = dir.write("sound/audio.wav", "earlier").parent_path().string();
+    const std::string many = dir.write("many/frame-1000000.png", "earlier").parent_path().string();
+    const std::string other = dir.write("other/frame-1.png", "x").parent_path().string();
+    dir.write("other/notes.txt", "x");
+    struct Case {
+        std::string out;
+        const char* refusal;  // without --overwrite; empty when accepted
+    } cases[] = {
+        {video, "it exists; --overwrite replaces it"},
+        {link, "it exists; --overwrite replaces it"},
+        {frames, "it holds the frames of an earlier capture; --overwrite replaces them"},
+        {sound, "it holds the frames of an earlier capture; --overwrite replaces them"},
+        {many, "it holds the frames of an earlier capture; --overwrite replaces them"},
+        {other, ""},
+    };
+    for (const Case& c : cases) {
+        Options o;
+        std::string errors;
+        const int status = parseCapturingErrors({"--capture", c.out.c_str()}, o, &errors);
+        if (*c.refusal) {
+            EXPECT_EQ(status, 2) << c.out;
+            EXPECT_NE(errors.find("--capture: cannot put the "), std::string::npos) << errors;
+            EXPECT_NE(errors.find(c.refusal), std::string::npos) << errors;
+        } else {
+            EXPECT_EQ(status, -1) << c.out << errors;
+        }
+        Options replacing;
+        EXPECT_EQ(parse({"--capture", c.out.c_str(), "--overwrite"}, replacing), -1) << c.out;
+        EXPECT_TRUE(replacing.overwrite);
+    }
+    // Checking removes nothing; the capture does, when it starts.
+    EXPECT_TRUE(std::filesystem::exists(video));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(frames) / "frame-000026.png"));
+}
+
+// A relative output name once the working folder has been removed: a usage error, not an
+// exception out of the program.
+TEST(CommandLine, ARelativeOutputNameInARemovedWorkingFolderIsRefused) {
+    TempDir dir;
+    const auto gone = dir.path() / "gone";
+    std::filesystem::create_directories(gone);
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(gone);
+    std::filesystem::remove(gone);
+    const std::vector<std::vector<const char*>> cases = {
+        {"--capture", "show.mp4"},
+        {"--capture", "sub/show.mkv"},
+        {"--capture", "frames"},
+        {"--snapshot", "1000", "--out", "shots"},
+    };
+    for (const auto& args : cases) {
+        Options o;
+        std::string errors;
+        int status = 0;
+        EXPECT_NO_THROW(status = parseCapturingErrors(args, o, &errors)) << args[1];
+        EXPECT_EQ(status, 2) << args[1];
+        EXPECT_NE(errors.find("the working folder no longer exists"), std::string::npos) << errors;
+    }
+    std::filesystem::current_path(previous);
+}
+
 TEST(CommandLine, HelpNamesTheViewerAndCaptureOptions) {
     Options o;
     testing::internal::CaptureStdout();
     EXPECT_EQ(parse({"--help"}, o), 0);
     const std::string help = testing::internal::GetCapturedStdout();
-    for (const char* option : {"--start", "--loop", "--capture", "--fps", "--end"})
+    for (const char* option : {"--start", "--loop", "--capture", "--overwrite", "--fps", "--end"})
         EXPECT_NE(help.find(option), std::string::npos) << option << "\n" << help;
     EXPECT_NE(help.find("Space"), std::string::npos) << help;
 }

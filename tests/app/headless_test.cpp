@@ -284,6 +284,21 @@ TEST_F(EndToEnd, AnInterruptedSnapshotRunSaysSoAndWritesNoMore) {
     }
 }
 
+// The show in its window ends on SIGINT (Ctrl-C) and SIGTERM as the headless runs do: the
+// window closed, the sound device given back and the outcome said.
+TEST_F(EndToEnd, AnInterruptedShowInItsWindowSaysSoAndExitsWithTheSignalsStatus) {
+    for (const Interruption& i : interruptions) {
+        Background run(program,
+                       {"--windowed", "--no-launcher", "--resolution", "640x480", "--data", archivePath.string()},
+                       dir.path());
+        ASSERT_GT(run.pid(), 0);
+        ASSERT_TRUE(run.waitUntilCatching(i.signal)) << i.name << run.errors();
+        kill(run.pid(), i.signal);
+        EXPECT_EQ(run.waitForExit(), i.status) << i.name << run.errors();
+        EXPECT_NE(run.errors().find(std::string("interrupted by ") + i.name), std::string::npos) << run.errors();
+    }
+}
+
 TEST_F(EndToEnd, TimedemoPlaysTheWholeShowOnTheVirtualClock) {
     std::string out;
     ASSERT_EQ(run("--timedemo --step 1000 --data " + archivePath.string(), &out), 0) << errors();
@@ -321,13 +336,25 @@ TEST_F(EndToEnd, SnapshotWritesTheFramesAtTheListedTimes) {
     }
     EXPECT_FALSE(std::filesystem::exists(shots / "shot-400.png"));
 
-    // A time after the end cannot be rendered: the frames before it are still written.
+    // A time after the end cannot be rendered: said before anything is, not after the whole
+    // show has played.
     out.clear();
     EXPECT_EQ(run("--snapshot 253000,253001 --step 5000 --data " + archivePath.string() + " --out " + shots.string(),
                   &out),
-              1);
-    EXPECT_TRUE(std::filesystem::exists(shots / "shot-253000.png"));
-    EXPECT_NE(errors().find("no frame at 253001 ms"), std::string::npos) << errors();
+              2);
+    EXPECT_FALSE(std::filesystem::exists(shots / "shot-253000.png"));
+    EXPECT_NE(errors().find("\"253001\" is not a number of milliseconds from 0 to 253000"), std::string::npos)
+        << errors();
+}
+
+// A report that cannot be written is a failure, said on standard error.
+TEST_F(EndToEnd, OutputThatCannotBeWrittenEndsInFailure) {
+    for (const std::string& args :
+         {"--timedemo --step 50000 --data " + archivePath.string(), std::string("--help"), std::string("--version")}) {
+        std::string out;
+        EXPECT_EQ(run(args + " >/dev/full", &out), 1) << args << errors();
+        EXPECT_NE(errors().find("quorvel: cannot write to standard output"), std::string::npos) << args << errors();
+    }
 }
 
 TEST_F(EndToEnd, BadInputEndsCleanlyWithAStatus) {
