@@ -380,6 +380,22 @@ std::unique_ptr<FrameSink> startFfmpeg(const std::vector<std::string>& arguments
     return std::make_unique<FfmpegSink>(pid, fds[1], frameBytes);
 }
 
+bool programOnPath(const std::string& program, const char* searchPath) {
+    if (searchPath == nullptr) return false;
+    const std::string path = searchPath;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t colon = path.find(':', from);
+        std::string folder = path.substr(from, colon == std::string::npos ? std::string::npos : colon - from);
+        if (folder.empty()) folder = ".";
+        const std::string candidate = folder + "/" + program;
+        std::error_code error;
+        if (std::filesystem::is_regular_file(candidate, error) && ::access(candidate.c_str(), X_OK) == 0) return true;
+        if (colon == std::string::npos) return false;
+        from = colon + 1;
+    }
+}
+
 std::unique_ptr<FrameSink> pngFolderSink(const std::string& folder, int width, int height, int fps,
                                          const Pcm& sound, std::size_t firstSoundFrame) {
     return std::make_unique<PngFolderSink>(folder, width, height, fps, sound, firstSoundFrame);

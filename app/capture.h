@@ -74,6 +74,10 @@ protected:
     std::string error_;
 };
 
+// Whether an executable `program` lies in one of the folders of `searchPath` (a PATH value,
+// folders separated by ':'; an empty entry is the working folder, as the shell takes it).
+bool programOnPath(const std::string& program, const char* searchPath);
+
 // FFmpeg is started with its standard input as a pipe of frames, in a process group of its
 // own, so Ctrl-C at the terminal reaches only this program, which then ends the input and
 // lets FFmpeg finish the file. Null with `why` set when FFmpeg cannot be started.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 
@@ -86,8 +87,13 @@ std::string frameFolderProblem(const std::string& folder, bool overwrite) {
 int parseCommandLine(int argc, const char* const* argv, Options& options) {
     CLI::App app{"Quorvel by Velmar - a real-time demo"};
     app.set_version_flag("--version", std::string("quorvel ") + QUORVEL_VERSION);
-    app.footer("Keys while the show plays: Space pauses and resumes, Left and Right go 5 s back and on,\n"
-               "F11 writes the frame to screen<N>.jpg, Esc ends the show.");
+    std::string footer =
+        "Keys while the show plays: Space pauses and resumes, Left and Right go 5 s back and on,\n"
+        "F11 writes the frame to screen<N>.jpg, Esc ends the show.";
+    if (!programOnPath("ffmpeg", std::getenv("PATH")))
+        footer += "\n\nFFmpeg is not installed: --capture writes PNG frames only; a .mp4 or .mkv video needs the\n"
+                  "ffmpeg program (Debian package ffmpeg).";
+    app.footer(footer);
 
     std::string resolution;
     app.add_flag("--no-launcher", options.noLauncher, "Start the show without the launcher");

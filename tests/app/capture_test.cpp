@@ -160,6 +160,31 @@ TEST(ProgressLine, SaysPercentFramesRateAndTimeLeft) {
 
 // A full disk, as /dev/full behaves: the file opens and every byte is refused. The frame that
 // failed is the one named, also after the sound fails too, and no part of either is left.
+TEST(ProgramOnPath, FindsOnlyAnExecutableFileInTheListedFolders) {
+    TempDir dir;
+    const auto tool = dir.write("bin/ffmpeg", "#!/bin/sh\n");
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    dir.write("plain/ffmpeg", "not executable");
+    std::filesystem::create_directories(dir.path() / "folder/ffmpeg");
+    const std::string bin = (dir.path() / "bin").string();
+    const std::string plain = (dir.path() / "plain").string();
+    const std::string folder = (dir.path() / "folder").string();
+    struct Case {
+        std::string path;
+        bool found;
+    } cases[] = {
+        {bin, true},
+        {"/nonexistent:" + bin, true},
+        {plain + "::" + bin, true},
+        {plain, false},   // a file without the execute permission
+        {folder, false},  // a folder of that name
+        {"", false},
+        {"/nonexistent", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(programOnPath("ffmpeg", c.path.c_str()), c.found) << c.path;
+    EXPECT_FALSE(programOnPath("ffmpeg", nullptr));
+}
+
 TEST(PngFolderSink, AFrameThatCannotBeWrittenIsNamedAndLeavesNothing) {
     TempDir dir;
     const auto failing = dir.path() / "frame-000001.png";

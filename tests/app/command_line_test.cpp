@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -331,6 +332,29 @@ TEST(CommandLine, HelpNamesTheViewerAndCaptureOptions) {
     for (const char* option : {"--start", "--loop", "--capture", "--overwrite", "--fps", "--end"})
         EXPECT_NE(help.find(option), std::string::npos) << option << "\n" << help;
     EXPECT_NE(help.find("Space"), std::string::npos) << help;
+}
+
+// Runs the program's --help with PATH set to `path` and returns what it printed; PATH is
+// put back however the test ends.
+std::string helpWithPath(const std::string& path) {
+    struct RestorePath {
+        std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
+        ~RestorePath() { setenv("PATH", saved.c_str(), 1); }
+    } restore;
+    setenv("PATH", path.c_str(), 1);
+    Options o;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(parse({"--help"}, o), 0);
+    return testing::internal::GetCapturedStdout();
+}
+
+TEST(CommandLine, HelpSaysWhenFfmpegIsMissing) {
+    TempDir dir;
+    const auto tool = dir.write("bin/ffmpeg", "#!/bin/sh\n");
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    const std::string missing = "FFmpeg is not installed";
+    EXPECT_NE(helpWithPath((dir.path() / "empty").string()).find(missing), std::string::npos);
+    EXPECT_EQ(helpWithPath((dir.path() / "bin").string()).find(missing), std::string::npos);
 }
 
 }  // namespace
