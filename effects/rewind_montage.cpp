@@ -7,6 +7,7 @@
 
 #include <SDL2/SDL_opengl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -47,11 +48,7 @@ RewindMontage::RewindMontage() : own_(createScreenCopyTexture()) {
 
 RewindMontage::~RewindMontage() { own_->release(); }
 
-float RewindMontage::trailWeight(int elapsed) {
-    // Time going back (the viewer seeking) is a cut: the frame before belongs elsewhere.
-    if (elapsed < 0) return 0.0f;
-    return std::pow(0.5f, static_cast<float>(elapsed) * 0.003f);
-}
+float RewindMontage::trailWeight(int elapsed) { return std::pow(0.5f, static_cast<float>(elapsed) * 0.003f); }
 
 void RewindMontage::render(int time) {
     const MontageWindows::Placement window = windows_.at(time);
@@ -62,7 +59,9 @@ void RewindMontage::render(int time) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     window.effect->render(window.wrappedTime);
     const float top = screenCopyTop(screenHeight);
-    glColor4f(1.0f, 1.0f, 1.0f, trailWeight(time - lastTime_));
+    // A step back in time weighs more than 1: the previous picture covers the new one.
+    const float weight = std::min(trailWeight(time - lastTime_), 1.0f);
+    glColor4f(1.0f, 1.0f, 1.0f, weight);
     drawScreenQuad(previous_, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, top, 1.0f, 0.0f, 1, GL_SRC_ALPHA,
                    GL_ONE_MINUS_SRC_ALPHA, 0);
     target_->copyFromFramebuffer(screenCopyEdge);

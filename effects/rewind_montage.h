@@ -58,8 +58,9 @@ public:
     void render(int time) override;
 
     const MontageWindows& windows() const { return windows_; }
-    // The previous frame's weight after `elapsed` ms: halved every 333 ms; none when time
-    // went back.
+    // The previous frame's weight after `elapsed` ms: halved every 333 ms. A step back in
+    // time (the viewer seeking) gives more than 1, which the drawing clamps to 1: that frame
+    // shows the previous picture.
     static float trailWeight(int elapsed);
 
 private:

@@ -54,6 +54,14 @@ TEST(MontageWindows, TheShowsFourWindowsRunBackwardsOneAfterAnother) {
     }
 }
 
+TEST(RewindMontage, TheTrailWeightHalvesEvery333MsAndExceedsOneBackInTime) {
+    const struct {
+        int elapsed;
+        float weight;
+    } cases[] = {{0, 1.0f}, {333, 0.5f}, {1000, 0.125f}, {20, 0.95926f}, {-1000, 8.0f}, {-2000, 64.0f}};
+    for (const auto& c : cases) EXPECT_NEAR(RewindMontage::trailWeight(c.elapsed), c.weight, c.weight * 2e-3f) << c.elapsed;
+}
+
 TEST(MontageWindows, AWindowWithoutLengthStaysAtItsStart) {
     EXPECT_EQ(MontageWindows::lineTime(500, 0, 1234, 99, 500), 1234);
 }
@@ -155,13 +163,19 @@ TEST_F(MontageRendering, TheTrailKeepsAFadingCopyOfThePreviousFrame) {
         expectNear(at(0.25f, 0.5f), {3, 2, 1}, 2, "the old patch, a sixty-fourth");
         expectNear(at(0.75f, 0.5f), {197, 118, 39}, 2, "the new patch");
 
-        // Back in time, as when the viewer seeks: a cut, the last frame leaves no trail.
+        // Back in time, as when the viewer seeks: the weight is above 1, clamped, so the
+        // frame is the previous one over again and the new picture does not show.
         montage.render(0);
-        expectNear(at(0.25f, 0.5f), colour, 2, "after a seek back, left");
-        expectNear(at(0.75f, 0.5f), {0, 0, 0}, 1, "after a seek back, right");
-        EXPECT_EQ(patch.times, (std::vector<int>{0, 1000, 2000, 0}));
+        expectNear(at(0.25f, 0.5f), {3, 2, 1}, 2, "after a seek back, left");
+        expectNear(at(0.75f, 0.5f), {197, 118, 39}, 2, "after a seek back, right");
+        // From there the trail runs on: 20 ms later the old picture keeps about 96 %.
+        montage.render(20);
+        expectNear(at(0.25f, 0.5f), {11, 6, 2}, 2, "20 ms on, left");
+        expectNear(at(0.75f, 0.5f), {189, 113, 37}, 2, "20 ms on, right");
+        EXPECT_EQ(patch.times, (std::vector<int>{0, 1000, 2000, 0, 20}));
     }
     EXPECT_TRUE(messages.empty());
 }
+
 
 }  // namespace
