@@ -261,6 +261,7 @@ TEST_F(MontageRendering, AWindowsPictureLeavesTheFrameWithinABoundedNumberOfFram
     // where the weight's own decay alone would take 150. Meanwhile it shows as a fading
     // trail, not as a cut.
     StillPicture gradient, black({0, 0, 0}), grey({128, 128, 128});
+    // (From flat colour to the gradient at 60 frames a second: the still-picture test below.)
     struct Case {
         const char* what;
         Effect* first;
@@ -271,7 +272,6 @@ TEST_F(MontageRendering, AWindowsPictureLeavesTheFrameWithinABoundedNumberOfFram
     };
     const Case cases[] = {
         {"gradient to black, 50 frames a second", &gradient, &black, 20, 90, 150},
-        {"black to the gradient, 60 frames a second", &black, &gradient, 17, 100, 150},
         {"gradient to grey, 500 frames a second", &gradient, &grey, 2, 255, 100},
     };
     std::vector<std::vector<std::uint8_t>> plain;
