@@ -7,6 +7,9 @@
 // Edges: 0: 0–1, 1: 1–2, 2: 2–3, 3: 3–0, 4: 4–5, 5: 5–6, 6: 6–7, 7: 7–4, 8: 0–4, 9: 1–5,
 // 10: 2–6, 11: 3–7.
 //
+// Both tables are the widely published ones (Cory Bloyd's, as Paul Bourke gives them), whose
+// corner and edge numbering this is, row for row: other tables that cut the same edges split
+// the polygons along other diagonals and shade differently.
 // The edge table holds, per cube index, the edges whose two corners lie on different sides.
 // A triangle-table row lists up to five triangles as edge triples, ended by −1; each
 // triangle turns counter-clockwise as seen from the inside corners. On a face with two

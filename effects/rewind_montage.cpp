@@ -1,5 +1,6 @@
 #include "effects/rewind_montage.h"
 
+#include "effects/rewind_montage_trail.h"
 #include "effects/screen_copy.h"
 #include "platform/screen_size.h"
 #include "texture/screen_quad.h"
@@ -7,6 +8,7 @@
 
 #include <SDL2/SDL_opengl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -41,17 +43,17 @@ MontageWindows::Placement MontageWindows::at(int time) const {
     return {effect, lineTime(sum, durations_.at(i), starts_.at(i), ends_.at(i), time)};
 }
 
-RewindMontage::RewindMontage() : own_(createScreenCopyTexture()) {
+RewindMontage::RewindMontage() : own_(createScreenCopyTexture()), trail_(std::make_unique<TrailBlend>()) {
     target_ = previous_ = screenCopyTexture ? screenCopyTexture : own_.get();
+    if (trail_->available()) fresh_ = createScreenCopyTexture();
 }
 
-RewindMontage::~RewindMontage() { own_->release(); }
-
-float RewindMontage::trailWeight(int elapsed) {
-    // Time going back (the viewer seeking) is a cut: the frame before belongs elsewhere.
-    if (elapsed < 0) return 0.0f;
-    return std::pow(0.5f, static_cast<float>(elapsed) * 0.003f);
+RewindMontage::~RewindMontage() {
+    own_->release();
+    if (fresh_) fresh_->release();
 }
+
+float RewindMontage::trailWeight(int elapsed) { return std::pow(0.5f, static_cast<float>(elapsed) * 0.003f); }
 
 void RewindMontage::render(int time) {
     const MontageWindows::Placement window = windows_.at(time);
@@ -62,9 +64,16 @@ void RewindMontage::render(int time) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     window.effect->render(window.wrappedTime);
     const float top = screenCopyTop(screenHeight);
-    glColor4f(1.0f, 1.0f, 1.0f, trailWeight(time - lastTime_));
-    drawScreenQuad(previous_, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, top, 1.0f, 0.0f, 1, GL_SRC_ALPHA,
-                   GL_ONE_MINUS_SRC_ALPHA, 0);
+    // A step back in time weighs more than 1: the previous picture covers the new one.
+    const float weight = std::min(trailWeight(time - lastTime_), 1.0f);
+    if (fresh_) {
+        fresh_->copyFromFramebuffer(screenCopyEdge);
+        trail_->draw(fresh_.get(), previous_, weight, top);
+    } else {
+        glColor4f(1.0f, 1.0f, 1.0f, weight);
+        drawScreenQuad(previous_, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, top, 1.0f, 0.0f, 1, GL_SRC_ALPHA,
+                       GL_ONE_MINUS_SRC_ALPHA, 0);
+    }
     target_->copyFromFramebuffer(screenCopyEdge);
 
     // The result over the whole screen.

@@ -11,6 +11,7 @@
 #include <memory>
 
 class Texture;
+class TrailBlend;
 
 // The montage's windows: four arrays that grow together, one element per window.
 class MontageWindows {
@@ -48,7 +49,8 @@ public:
     // own to alternate with it. Without a shared texture the montage trails through its own
     // alone.
     RewindMontage();
-    // Deletes its own texture's GL object, so it must run while the context is current.
+    // Deletes its own textures' GL objects and the trail's program, so it must run while the
+    // context is current.
     ~RewindMontage() override;
     RewindMontage(const RewindMontage&) = delete;
     RewindMontage& operator=(const RewindMontage&) = delete;
@@ -58,8 +60,9 @@ public:
     void render(int time) override;
 
     const MontageWindows& windows() const { return windows_; }
-    // The previous frame's weight after `elapsed` ms: halved every 333 ms; none when time
-    // went back.
+    // The previous frame's weight after `elapsed` ms: halved every 333 ms. A step back in
+    // time (the viewer seeking) gives more than 1, which the drawing clamps to 1: that frame
+    // shows the previous picture.
     static float trailWeight(int elapsed);
 
 private:
@@ -68,4 +71,7 @@ private:
     Texture* target_;    // the current frame is copied into it
     Texture* previous_;  // holds the previous frame
     std::unique_ptr<Texture> own_;
+    std::unique_ptr<TrailBlend> trail_;
+    // The new picture, copied out for the trail's program; none where GL blends the trail.
+    std::unique_ptr<Texture> fresh_;
 };

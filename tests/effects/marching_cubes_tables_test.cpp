@@ -85,6 +85,36 @@ TEST(MarchingCubesTables, TheNumberingIsTheUnitCube) {
     EXPECT_EQ(cornerAt(1, 1, 0), 6);
 }
 
+TEST(MarchingCubesTables, RowsAreThoseOfThePublishedTable) {
+    // Rows of the widely published triangle table (Bloyd's, as Bourke gives it), for the
+    // same corner and edge numbering: which diagonal splits each polygon, and the order
+    // of the triangles and their edges, are the published ones.
+    struct Row {
+        int cube;
+        std::vector<int> edges;
+    };
+    const Row rows[] = {
+        {0, {}},
+        {3, {1, 8, 3, 9, 8, 1}},
+        {6, {9, 2, 10, 0, 2, 9}},
+        {7, {2, 8, 3, 2, 10, 8, 10, 9, 8}},
+        {25, {11, 4, 7, 11, 2, 4, 2, 0, 4}},
+        {60, {9, 5, 8, 8, 5, 7, 10, 1, 3, 10, 3, 11}},
+        {90, {0, 1, 9, 4, 7, 8, 2, 3, 11, 5, 10, 6}},
+        {105, {0, 8, 2, 2, 8, 11, 4, 9, 10, 4, 10, 6}},
+        {150, {4, 11, 8, 4, 6, 11, 0, 2, 9, 2, 10, 9}},
+        {165, {6, 11, 7, 1, 2, 10, 0, 8, 3, 4, 9, 5}},
+        {214, {0, 2, 5, 0, 5, 9, 2, 11, 5, 4, 5, 8, 11, 8, 5}},
+        {254, {0, 3, 8}},
+    };
+    for (const Row& r : rows) {
+        std::vector<int> actual;
+        for (int k = 0; k < 16 && marchingCubesTriangleTable[r.cube][k] >= 0; ++k)
+            actual.push_back(marchingCubesTriangleTable[r.cube][k]);
+        EXPECT_EQ(actual, r.edges) << "cube " << r.cube;
+    }
+}
+
 TEST(MarchingCubesTables, TheEdgeTableNamesExactlyTheEdgesWhoseCornersDiffer) {
     for (int cube = 0; cube < 256; ++cube) {
         unsigned expected = 0;

@@ -237,6 +237,47 @@ TEST(Metaballs, ClosedOverRandomArrangementsOfEveryShape) {
     EXPECT_GT(ambiguousFaces, 20);
 }
 
+TEST(Metaballs, ACheckerboardOfInsidePointsIsClosedWhereEveryFaceIsAmbiguous) {
+    // Weak balls on every other grid point of a block in the middle of the grid, at a level
+    // only their own points exceed: every face in the block has inside corners on one
+    // diagonal only, and every cube there holds four corners no two of which share an edge.
+    // The table cuts each inside point off on its own, from all eight cells round it.
+    const int n = 12;
+    Metaballs balls(-1.1f, 1.1f, -1.1f, 1.1f, -1.1f, 1.1f, n);
+    const float step = 2.2f / static_cast<float>(n - 1);
+    int count = 0;
+    for (int k = 3; k <= 7; ++k)
+        for (int j = 3; j <= 7; ++j)
+            for (int i = 3; i <= 7; ++i)
+                if ((i + j + k) % 2 == 0) {
+                    balls.addBall(still(-1.1f + i * step, -1.1f + j * step, -1.1f + k * step), Sphere, 0.1f);
+                    ++count;
+                }
+    const float threshold = 500.0f;
+    balls.setThreshold(constant(threshold));
+    balls.update(0.0f);
+
+    auto in = [&](int i, int j, int k) { return balls.fieldAt(i, j, k) > threshold; };
+    int inside = 0, ambiguous = 0;
+    for (int k = 0; k < n; ++k)
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                const bool ballPoint = i >= 3 && i <= 7 && j >= 3 && j <= 7 && k >= 3 && k <= 7 && (i + j + k) % 2 == 0;
+                ASSERT_EQ(in(i, j, k), ballPoint) << i << " " << j << " " << k;
+                inside += ballPoint;
+                // A face across z = k with inside corners on one diagonal only.
+                if (i + 1 < n && j + 1 < n && in(i, j, k) == in(i + 1, j + 1, k) &&
+                    in(i + 1, j, k) == in(i, j + 1, k) && in(i, j, k) != in(i + 1, j, k))
+                    ++ambiguous;
+            }
+    ASSERT_EQ(inside, count);
+    EXPECT_GT(ambiguous, 40);
+    EXPECT_EQ(openOrMiswoundEdges(balls), 0);
+    EXPECT_EQ(pieces(balls), count);
+    EXPECT_EQ(balls.triangleCount(), 8 * count);
+    EXPECT_EQ(balls.vertexCount(), 6 * count);
+}
+
 TEST(Metaballs, BuffersGrowInTheirStepsAndAreNeverShrunk) {
     const int n = 20;
     Metaballs balls(-1.2f, 1.2f, -1.2f, 1.2f, -1.2f, 1.2f, n);

@@ -10,11 +10,14 @@
 #include "platform/render_state.h"
 #include "platform/screen_size.h"
 #include "texture/screen_quad.h"
+#include "texture/texture.h"
 #include "tests/support/gl_context.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +55,14 @@ TEST(MontageWindows, TheShowsFourWindowsRunBackwardsOneAfterAnother) {
         EXPECT_EQ(p.effect, c.effect) << c.time;
         EXPECT_EQ(p.wrappedTime, c.wrappedTime) << c.time;
     }
+}
+
+TEST(RewindMontage, TheTrailWeightHalvesEvery333MsAndExceedsOneBackInTime) {
+    const struct {
+        int elapsed;
+        float weight;
+    } cases[] = {{0, 1.0f}, {333, 0.5f}, {1000, 0.125f}, {20, 0.95926f}, {-1000, 8.0f}, {-2000, 64.0f}};
+    for (const auto& c : cases) EXPECT_NEAR(RewindMontage::trailWeight(c.elapsed), c.weight, c.weight * 2e-3f) << c.elapsed;
 }
 
 TEST(MontageWindows, AWindowWithoutLengthStaysAtItsStart) {
@@ -155,12 +166,154 @@ TEST_F(MontageRendering, TheTrailKeepsAFadingCopyOfThePreviousFrame) {
         expectNear(at(0.25f, 0.5f), {3, 2, 1}, 2, "the old patch, a sixty-fourth");
         expectNear(at(0.75f, 0.5f), {197, 118, 39}, 2, "the new patch");
 
-        // Back in time, as when the viewer seeks: a cut, the last frame leaves no trail.
+        // Back in time, as when the viewer seeks: the weight is above 1, clamped, so the
+        // frame is the previous one over again and the new picture does not show.
         montage.render(0);
-        expectNear(at(0.25f, 0.5f), colour, 2, "after a seek back, left");
-        expectNear(at(0.75f, 0.5f), {0, 0, 0}, 1, "after a seek back, right");
-        EXPECT_EQ(patch.times, (std::vector<int>{0, 1000, 2000, 0}));
+        expectNear(at(0.25f, 0.5f), {3, 2, 1}, 2, "after a seek back, left");
+        expectNear(at(0.75f, 0.5f), {197, 118, 39}, 2, "after a seek back, right");
+        // From there the trail runs on: 20 ms later the old picture keeps about 96 %.
+        montage.render(20);
+        expectNear(at(0.25f, 0.5f), {11, 6, 2}, 2, "20 ms on, left");
+        expectNear(at(0.75f, 0.5f), {189, 113, 37}, 2, "20 ms on, right");
+        EXPECT_EQ(patch.times, (std::vector<int>{0, 1000, 2000, 0, 20}));
     }
+    EXPECT_TRUE(messages.empty());
+}
+
+// A picture filling the capture viewport: one colour, or a smooth colour gradient that
+// passes through every level of each channel at its own rate.
+class StillPicture : public Effect {
+public:
+    explicit StillPicture(const Rgb& colour) : colour_(colour) {}
+    // The gradient: red across, green down, blue along the diagonal, on a 64 × 64 texture
+    // magnified over the viewport.
+    StillPicture() : colour_{255, 255, 255} {
+        std::vector<std::uint8_t> pixels(64 * 64 * 4);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                std::uint8_t* p = &pixels[(y * 64 + x) * 4];
+                p[0] = static_cast<std::uint8_t>(x * 4);
+                p[1] = static_cast<std::uint8_t>(255 - y * 4);
+                p[2] = static_cast<std::uint8_t>((x + y) * 2);
+                p[3] = 255;
+            }
+        texture_ = std::make_unique<Texture>(64, 64, pixels.data(), Texture::Rgba);
+    }
+    ~StillPicture() override {
+        if (texture_) texture_->release();
+    }
+    void render(int) override {
+        glColor4f(colour_[0] / 255.0f, colour_[1] / 255.0f, colour_[2] / 255.0f, 1.0f);
+        drawScreenQuad(texture_.get(), 0, 0, 1, 1, 0, 0, 1, 1, 0, GL_ONE, GL_ZERO, 0);
+    }
+
+private:
+    Rgb colour_;
+    std::unique_ptr<Texture> texture_;
+};
+
+// The frame's colour channels, row by row.
+std::vector<std::uint8_t> frameRgb(const TestGlContext& gl) {
+    const std::vector<std::uint8_t> rgba = gl.readRgba();
+    std::vector<std::uint8_t> rgb;
+    rgb.reserve(rgba.size() / 4 * 3);
+    for (std::size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), rgba.begin() + i, rgba.begin() + i + 3);
+    return rgb;
+}
+
+// The largest difference of any channel of any pixel.
+int largestDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    int largest = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) largest = std::max(largest, std::abs(a[i] - b[i]));
+    return largest;
+}
+
+// The frame a picture gives through the montage with nothing left of any trail. Made before
+// the shared texture exists, so that the montage trails through a texture of its own.
+std::vector<std::uint8_t> plainFrame(const TestGlContext& gl, Effect& picture) {
+    EXPECT_EQ(screenCopyTexture, nullptr);
+    RewindMontage montage;
+    montage.add(&picture, 0, 0, 1000);
+    montage.render(100000);  // the previous picture's weight is 0.5 ^ 300
+    return frameRgb(gl);
+}
+
+TEST_F(MontageRendering, TheTrailStepsEveryChannelAtLeastOneLevelTowardsTheNewPicture) {
+    // One frame of a flat picture, then 20 ms later another: the previous one keeps 0.959 of
+    // the difference, rounded, but always at least one level less than it was.
+    Section unused;
+    ZoomGlowFade owner(&unused, 0, 1000);
+    StillPicture before({112, 100, 200}), after({100, 112, 100});
+    RewindMontage montage;
+    montage.add(&before, 0, 0, 1000);
+    montage.add(&after, 0, 0, 1000);
+    montage.render(1000);
+    expectNear(at(0.5f, 0.5f), {112, 100, 200}, 0, "the first picture");
+    montage.render(1020);
+    expectNear(at(0.5f, 0.5f), {111, 101, 196}, 0, "20 ms later");
+    montage.render(1040);
+    expectNear(at(0.5f, 0.5f), {110, 102, 192}, 0, "40 ms later");
+}
+
+TEST_F(MontageRendering, AWindowsPictureLeavesTheFrameWithinABoundedNumberOfFrames) {
+    // Every frame that moves on brings each channel a level closer at least, so a trail is
+    // gone within 255 frames whatever the frame rate: within about 82 at 50 frames a second,
+    // where the weight's own decay alone would take 150. Meanwhile it shows as a fading
+    // trail, not as a cut.
+    StillPicture gradient, black({0, 0, 0}), grey({128, 128, 128});
+    // (From flat colour to the gradient at 60 frames a second: the still-picture test below.)
+    struct Case {
+        const char* what;
+        Effect* first;
+        Effect* second;
+        int step;        // ms between frames
+        int bound;       // frames after the change by which the frame is the second picture's
+        int stillShown;  // least difference from it three frames after the change
+    };
+    const Case cases[] = {
+        {"gradient to black, 50 frames a second", &gradient, &black, 20, 90, 150},
+        {"gradient to grey, 500 frames a second", &gradient, &grey, 2, 255, 100},
+    };
+    std::vector<std::vector<std::uint8_t>> plain;
+    for (const Case& c : cases) plain.push_back(plainFrame(gl, *c.second));
+    Section unused;
+    ZoomGlowFade owner(&unused, 0, 1000);
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.what);
+        const std::vector<std::uint8_t>& expected = plain[k];
+        // A few frames of the first picture, then the second's.
+        const int change = 5 * c.step;
+        RewindMontage montage;
+        montage.add(c.first, 0, 0, change);
+        montage.add(c.second, 0, 0, 100000);
+        int time = 0;
+        for (; time <= change; time += c.step) montage.render(time);
+        for (int frame = 1; frame <= c.bound; ++frame, time += c.step) {
+            montage.render(time);
+            if (frame == 3) EXPECT_GE(largestDifference(frameRgb(gl), expected), c.stillShown) << "three frames on";
+        }
+        EXPECT_EQ(largestDifference(frameRgb(gl), expected), 0);
+    }
+}
+
+TEST_F(MontageRendering, AStillPictureFedToTheTrailBecomesExactlyItselfWithoutFringes) {
+    // From a trail holding the opposite colours, the gradient at 60 frames a second: every
+    // pixel of every channel reaches the picture's own level, none sticks a few levels off.
+    StillPicture gradient, opposite({255, 0, 255});
+    const std::vector<std::uint8_t> expected = plainFrame(gl, gradient);
+    Section unused;
+    ZoomGlowFade owner(&unused, 0, 1000);
+    RewindMontage montage;
+    montage.add(&opposite, 0, 0, 1000);
+    montage.add(&gradient, 0, 0, 100000);
+    montage.render(1000);
+    for (int time = 1017; time < 1000 + 17 * 100; time += 17) montage.render(time);
+    const std::vector<std::uint8_t> frame = frameRgb(gl);
+    ASSERT_EQ(frame.size(), expected.size());
+    int off = 0;
+    for (std::size_t i = 0; i < frame.size(); ++i) off += frame[i] != expected[i];
+    EXPECT_EQ(off, 0) << "channels of pixels off their level";
     EXPECT_TRUE(messages.empty());
 }
 
