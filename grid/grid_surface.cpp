@@ -58,6 +58,19 @@ void copyFloats(const std::vector<float>& from, float* to) {
 
 bool hasCombiners() { return glCaps.NV_register_combiners && glCaps.ARB_texture_cube_map; }
 
+// Every pass textures from its first units only and switches the rest off, coordinate arrays
+// included: an array left on from an earlier pass or object would be read by the strips'
+// draws past its end, or after its memory is gone.
+void switchOffUnitsFrom(int first) {
+    for (int u = first; u < RenderState::unitCount; ++u) {
+        TextureUnitState& unit = renderState->units[u];
+        unit.clearTexGen();
+        unit.want2D = 0;
+        unit.wantCube = 0;
+        unit.wantArray = 0;
+    }
+}
+
 }  // namespace
 
 int chooseBumpKind(int combinerKind) {
@@ -310,11 +323,7 @@ void GridSurface::render() {
 void GridSurface::litPass() {
     RenderState& rs = *renderState;
     rs.enable(GL_LIGHTING);
-    for (TextureUnitState& unit : rs.units) {
-        unit.clearTexGen();
-        unit.want2D = 0;
-        unit.wantCube = 0;
-    }
+    switchOffUnitsFrom(0);
     TextureUnitState& unit0 = rs.units[0];
     unit0.want2D = 1;
     unit0.texture = colorTexture;
@@ -339,8 +348,7 @@ void GridSurface::colorPass() {
     unit0.wantArray = 1;
     unit0.pointer = drawnTexCoords();
     unit0.setEnvMode(GL_REPLACE);
-    rs.units[1].want2D = 0;
-    rs.units[1].wantCube = 0;
+    switchOffUnitsFrom(1);
     setVertexArrays();
     rs.applyTextureUnits();
     drawStrips();
@@ -379,11 +387,13 @@ void GridSurface::dot3Pass() {
     unit1.addCombineParam(kCombineRgb, kDot3RgbaExt);
     // Other users of unit 1 may have sent their own list while the mode stayed combine.
     unit1.combineDirty = 1;
+    switchOffUnitsFrom(2);
 
     rs.applyTextureUnits();
     drawStrips();
     rs.resetTextureMatrices();
     unit1.wantCube = 0;
+    unit1.wantArray = 0;
 }
 
 void GridSurface::bindBumpUnits(const float* vectors) {
@@ -402,6 +412,7 @@ void GridSurface::bindBumpUnits(const float* vectors) {
     unit1.texture = normalizerTexture;
     unit1.wantArray = 1;
     unit1.pointer = vectors;
+    switchOffUnitsFrom(2);
 }
 
 void GridSurface::diffuseBumpPass() {
@@ -451,6 +462,7 @@ void GridSurface::drawCombinerPass(const float* vectors) {
     drawStrips();
     rs.resetTextureMatrices();
     rs.units[1].wantCube = 0;
+    rs.units[1].wantArray = 0;
     rs.disable(kRegisterCombiners);
 }
 

@@ -63,8 +63,17 @@ void drawArrays(GLenum mode, GLint first, GLsizei count) { glDrawArrays(mode, fi
 void lockArrays(GLint first, GLsizei count) {
     if (glCaps.glLockArraysEXT) glCaps.glLockArraysEXT(first, count);
 }
+// apitrace (11.1, Debian 12) keeps the last locked range after the unlock and copies that
+// many vertices from every enabled array at every later draw: after a 2601-vertex grid, the
+// screen quad's 4 corners were read 2601 vertices long, past the end of the program's data.
+// A one-vertex lock, released at once, leaves it a range every draw covers; to the driver it
+// is a lock of vertices it has just drawn from.
 void unlockArrays() {
-    if (glCaps.glUnlockArraysEXT) glCaps.glUnlockArraysEXT();
+    if (!glCaps.glUnlockArraysEXT) return;
+    glCaps.glUnlockArraysEXT();
+    if (!glCaps.glLockArraysEXT) return;
+    glCaps.glLockArraysEXT(0, 1);
+    glCaps.glUnlockArraysEXT();
 }
 
 void begin(GLenum mode) { glBegin(mode); }

@@ -16,6 +16,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
   xvfb xdotool imagemagick sox libsox-fmt-mp3 mpg123 openscenegraph
   desktop-file-utils
+  apitrace  # the trace-and-replay test traces the player and replays it with glretrace
 )
 
 want=("${build_packages[@]}")

@@ -5,6 +5,7 @@
 #include "grid/flat_grid.h"
 #include "grid/sphere_grid.h"
 #include "platform/gl_caps.h"
+#include "platform/gl_dispatch.h"
 #include "platform/render_state.h"
 #include "tests/support/gl_context.h"
 #include "tests/texture/picture_fixtures.h"
@@ -12,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -333,4 +336,87 @@ TEST_F(GridRendering, TheSpecularKindAddsAHighlightWhereHalfVectorAndNormalMeet)
     const double cornerPower = std::pow(3.0 / std::sqrt(11.0), 8.0);
     EXPECT_NEAR(specular[corner] - diffuse[corner], 255.0 * cornerPower, 16);
     for (std::size_t k = 0; k < specular.size(); ++k) ASSERT_GE(specular[k], diffuse[k] - 2) << k;
+}
+
+namespace {
+
+// The grid whose strips are being drawn, and what its draws read that is not its own.
+const GridSurface* drawnGrid = nullptr;
+std::set<std::string> strayArrays;
+
+bool isArrayOf(const GridSurface& grid, const void* p) {
+    for (const std::vector<float>* a : {&grid.texCoords, &grid.bumpTexCoords, &grid.lightVectors, &grid.halfVectors})
+        if (!a->empty() && p == a->data()) return true;
+    return false;
+}
+
+// Before each strip reaches the driver: every enabled coordinate array belongs to a unit that
+// textures, and to the grid drawn. Anything else would be read as far as this grid's vertices
+// go, whatever its own length, or after its memory is gone.
+void drawElementsReadingOnlyTheGrid(GLenum mode, GLsizei count, GLenum type, const void* indices) {
+    GLint active = 0, clientActive = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &active);
+    glGetIntegerv(GL_CLIENT_ACTIVE_TEXTURE_ARB, &clientActive);
+    for (int u = 0; u < std::min(glCaps.maxTextureUnits, RenderState::unitCount); ++u) {
+        glCaps.glClientActiveTextureARB(GL_TEXTURE0_ARB + u);
+        if (!glIsEnabled(GL_TEXTURE_COORD_ARRAY)) continue;
+        void* pointer = nullptr;
+        glGetPointerv(GL_TEXTURE_COORD_ARRAY_POINTER, &pointer);
+        glCaps.glActiveTextureARB(GL_TEXTURE0_ARB + u);
+        const bool textures = glIsEnabled(GL_TEXTURE_2D) || glIsEnabled(GL_TEXTURE_CUBE_MAP_ARB);
+        if (!textures || !isArrayOf(*drawnGrid, pointer))
+            strayArrays.insert("unit " + std::to_string(u) + (textures ? "" : ", texturing off") +
+                                  (isArrayOf(*drawnGrid, pointer) ? "" : ", another object's array"));
+    }
+    if (glIsEnabled(GL_COLOR_ARRAY)) strayArrays.insert("the colour array");
+    glCaps.glActiveTextureARB(static_cast<GLenum>(active));
+    glCaps.glClientActiveTextureARB(static_cast<GLenum>(clientActive));
+    glDrawElements(mode, count, type, indices);
+}
+
+}  // namespace
+
+TEST_F(GridRendering, StripsReadOnlyTheArraysOfTheGridAndTheUnitsItTexturesWith) {
+    ASSERT_TRUE(dot3Available());
+    GlDispatch checking = defaultGlDispatch();
+    checking.drawElements = &drawElementsReadingOnlyTheGrid;
+    ScopedGlDispatch installed(checking);
+    const int units = std::min(glCaps.maxTextureUnits, RenderState::unitCount);
+
+    // Each bump kind, then a larger lit grid after it, then the bump grid's translucent copy
+    // (its lit pass), as the scenes draw them.
+    for (int kind : {BumpCombiners, BumpSpecularCombiners, BumpDot3}) {
+        FlatGrid bump(2, 2, kind, 4);
+        FlatGrid lit(2, 2, LitTextured, 12);
+        ASSERT_EQ(bump.kind, kind);
+        struct Step {
+            const char* what;
+            GridSurface& grid;
+            bool translucentCopy;
+        };
+        const Step steps[] = {{"the bump grid", bump, false},
+                              {"a lit grid after it", lit, false},
+                              {"the bump grid's translucent copy", bump, true}};
+        for (const Step& step : steps) {
+            SCOPED_TRACE("kind " + std::to_string(kind) + ", " + step.what);
+            strayArrays.clear();
+            drawnGrid = &step.grid;
+            if (step.translucentCopy) {
+                step.grid.litPass();
+            } else {
+                drawGrid(step.grid, flat, {1, 3, 1});
+            }
+            EXPECT_EQ(strayArrays, std::set<std::string>{});
+            // Whatever stays on afterwards, the cache knows of.
+            for (int u = 0; u < units; ++u) {
+                glCaps.glClientActiveTextureARB(GL_TEXTURE0_ARB + u);
+                EXPECT_EQ(glIsEnabled(GL_TEXTURE_COORD_ARRAY) != 0, renderState->units[u].appliedArray != 0)
+                    << "unit " << u;
+            }
+            glCaps.glClientActiveTextureARB(GL_TEXTURE0_ARB + renderState->clientActiveUnit);
+            EXPECT_TRUE(glIsEnabled(GL_NORMAL_ARRAY));
+            EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY));
+        }
+    }
+    drawnGrid = nullptr;
 }
