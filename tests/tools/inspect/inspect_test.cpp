@@ -249,8 +249,14 @@ TEST(Inspect, ToolRefusesBadArgumentsWithStatusTwo) {
     }
 
     int status = -1;
-    EXPECT_NE(runInspectTool(files.path(), "--help", &status).find("--at"), std::string::npos);
+    const std::string help = runInspectTool(files.path(), "--help", &status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
+    // --at serves the scene, metaballs and grid commands as well as curves.
+    const std::size_t at = help.find("\n  --at ");
+    ASSERT_NE(at, std::string::npos) << help;
+    const std::string atHelp = help.substr(at, help.find("\n  --ball", at) - at);
+    for (const char* command : {"curve", "scene", "metaballs", "grid"})
+        EXPECT_NE(atHelp.find(command), std::string::npos) << command << " in: " << atHelp;
     const InspectReport report = InspectReport::parse(runInspectTool(files.path(), "curve m.env --at 0 --at 30,15 --json", &status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     ASSERT_EQ(report["at"].size(), 3u);
