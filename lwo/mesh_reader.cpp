@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -229,6 +230,12 @@ void Mesh::load(const char* path) {
     SurfaceLoadState state;
     Points points;
     std::vector<std::string> names;
+    // The surfaces are built once, after the walk, from the last POLS chunk with the file's
+    // points and names: building them for every POLS chunk made a file of many small chunks
+    // remake every named surface each time. A later POLS chunk replaces the surfaces, so only
+    // the SURF chunks after the last one are kept; those before any POLS chunk find none.
+    std::optional<std::vector<std::uint8_t>> polygons;
+    std::vector<std::vector<std::uint8_t>> surfaceChunks;
     // 64-bit so that chunk sizes near 4 GB cannot wrap the count.
     std::uint64_t consumed = 4;
     while (consumed < formSize) {
@@ -251,15 +258,13 @@ void Mesh::load(const char* path) {
             names = readSurfaceNames(ByteSpan(body.data(), body.size()));
             break;
         }
-        case tagOf("POLS"): {
-            std::vector<std::uint8_t> body = readChunkBody(handle, size);
-            state.particleFlag = readPolygons(ByteSpan(body.data(), body.size()), points, *this, names);
-            state.surfaceIndex.clear();  // the surfaces were made anew
+        case tagOf("POLS"):
+            polygons = readChunkBody(handle, size);
+            surfaceChunks.clear();
             break;
-        }
         case tagOf("SURF"): {
             std::vector<std::uint8_t> body = readChunkBody(handle, size);
-            readSurface(ByteSpan(body.data(), body.size()), *this, state);
+            if (polygons) surfaceChunks.push_back(std::move(body));
             break;
         }
         default:
@@ -273,6 +278,11 @@ void Mesh::load(const char* path) {
         if (pad) archive->seek(handle, 1, 1);
     }
 
+    if (polygons) {
+        state.particleFlag = readPolygons(ByteSpan(polygons->data(), polygons->size()), points, *this, names);
+        for (const std::vector<std::uint8_t>& body : surfaceChunks)
+            readSurface(ByteSpan(body.data(), body.size()), *this, state);
+    }
     if (state.particleFlag) convertToParticles(*this, points, state.particleSize);
     for (auto& surface : surfaces) computeNormals(surface->base);
     archive->close(handle);

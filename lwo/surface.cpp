@@ -9,7 +9,9 @@ std::uint32_t channelFlag(int channel) {
     return channel >= 0 && channel < textureChannelCount ? flags[channel] : 0;
 }
 
-Surface::Surface() = default;
+std::size_t surfacesMade = 0;
+
+Surface::Surface() { ++surfacesMade; }
 
 Surface::~Surface() = default;
 

@@ -6,6 +6,7 @@
 #include "lwo/vertex_stream.h"
 #include "math/vector.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,6 +45,10 @@ enum SurfaceFlag : std::uint32_t {
 
 // The flag bit a channel sets when its map has a picture.
 std::uint32_t channelFlag(int channel);
+
+// Surfaces made so far by this process. Loading an object makes each named surface once; a
+// test counts them to see that a file's size, not its chunk count, sets the work.
+extern std::size_t surfacesMade;
 
 class Surface {
 public:

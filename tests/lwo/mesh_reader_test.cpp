@@ -315,6 +315,35 @@ TEST_F(ObjectFiles, ManySurfaceNamesAndChunks) {
     EXPECT_FLOAT_EQ(mesh->surfaces[0]->diffuse[0], 0.25f);  // no such name: surface 0
 }
 
+// However many POLS chunks a file holds, each named surface is made once. The last POLS chunk
+// gives the triangles; SURF chunks before it are dropped with the polygons they followed.
+TEST_F(ObjectFiles, ManyPolygonChunksMakeEachSurfaceOnce) {
+    constexpr int nameCount = 500, chunkCount = 400;
+    LwobBytes names;
+    for (int i = 0; i < nameCount; ++i) names.lwString("s" + std::to_string(i));
+    LwobBytes chunks;
+    chunks.chunk("PNTS", pointsChunkBody({{9, 9, 9}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}})).chunk("SRFS", names);
+    for (int c = 0; c < chunkCount; ++c) {
+        LwobBytes polys;
+        if (c == 0) polygon(polys, {0, 1, 2}, 5);
+        if (c == chunkCount - 1) polygon(polys, {1, 2, 3}, 2);
+        chunks.chunk("POLS", polys);
+        chunks.chunk("SURF", lwString(c == 0 ? "s4" : "s1").sub("VRFL", f32Body(float(c))));
+    }
+    const std::size_t madeBefore = surfacesMade;
+    auto mesh = load(chunks);
+    EXPECT_EQ(surfacesMade - madeBefore, std::size_t(nameCount));
+
+    ASSERT_EQ(mesh->surfaceCount, nameCount);
+    const Surface& last = *mesh->surfaces[1];
+    EXPECT_EQ(last.base.triangleCount, 1);
+    EXPECT_THAT(indicesOf(last.base), ElementsAre(0, 2, 1));
+    EXPECT_THAT(positionsOf(last.base), ElementsAre(1, 0, 0, 0, 1, 0, 0, 0, -1));
+    EXPECT_FLOAT_EQ(last.reflectivity, float(chunkCount - 1));
+    EXPECT_EQ(mesh->surfaces[4]->base.triangleCount, 0);
+    EXPECT_FLOAT_EQ(mesh->surfaces[4]->reflectivity, 0.0f);
+}
+
 TEST_F(ObjectFiles, SurfaceChunksWithoutPolygonsOrNamesChangeNothing) {
     LwobBytes surf = lwString("A");
     surf.sub("COLR", LwobBytes().u8(255).u8(0).u8(0).u8(0));

@@ -2,6 +2,8 @@
 
 #include "platform/archive.h"
 
+#include <algorithm>
+
 namespace {
 
 // Function-local so registrations from other files' static objects find it constructed.
@@ -15,11 +17,25 @@ std::string scalarText(const InspectReport& value) {
     return value.dump();
 }
 
+bool isRowOfNumbers(const InspectReport& value) {
+    if (!value.is_array() || value.empty()) return false;
+    return std::all_of(value.begin(), value.end(),
+                       [](const InspectReport& item) { return item.is_number() || item.is_boolean() || item.is_null(); });
+}
+
+std::string rowText(const InspectReport& numbers) {
+    std::string row;
+    for (const auto& item : numbers) row += (row.empty() ? "" : ", ") + scalarText(item);
+    return row;
+}
+
 void appendText(const InspectReport& value, int depth, std::string& out) {
     const std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
     if (value.is_object()) {
         for (const auto& [key, item] : value.items()) {
-            if (item.is_structured() && !item.empty()) {
+            if (isRowOfNumbers(item)) {
+                out += indent + key + ": " + rowText(item) + "\n";
+            } else if (item.is_structured() && !item.empty()) {
                 out += indent + key + ":\n";
                 appendText(item, depth + 1, out);
             } else {
@@ -28,11 +44,15 @@ void appendText(const InspectReport& value, int depth, std::string& out) {
         }
     } else if (value.is_array()) {
         for (const auto& item : value) {
-            if (item.is_structured()) {
-                out += indent + "-\n";
-                appendText(item, depth + 1, out);
+            if (isRowOfNumbers(item)) {
+                out += indent + "- " + rowText(item) + "\n";
+            } else if (item.is_structured() && !item.empty()) {
+                // The item's lines one level deeper, the first of them marked as the item's start.
+                std::string lines;
+                appendText(item, depth + 1, lines);
+                out += indent + "- " + lines.substr(indent.size() + 2);
             } else {
-                out += indent + scalarText(item) + "\n";
+                out += indent + (item.is_structured() ? std::string("(none)") : scalarText(item)) + "\n";
             }
         }
     } else {
@@ -65,9 +85,21 @@ std::string reportAsJson(const InspectReport& report) {
 bool archiveHasFile(const std::string& name, InspectReport& report) {
     int handle = -1;
     if (archive->open(name.c_str(), &handle) != 0) {
-        report["error"] = "the archive has no such file";
+        report["error"] = archiveOpenProblem(name);
         return false;
     }
     archive->close(handle);
     return true;
+}
+
+std::string archiveOpenProblem(const std::string& name) {
+    std::string reason = "missing";
+    for (const Archive::Unreadable& u : archive->unreadable())
+        if (u.name == name) reason = u.reason;
+    if (reason == "too large")
+        return "the file is larger than " + std::to_string(Archive::maxFileBytes >> 20) + " MiB, which the show does not read";
+    if (reason == "not a regular file")
+        return "not a regular file (a folder, FIFO or device), which the show does not read";
+    if (reason == "unreadable") return "the archive holds the file but cannot read it";
+    return "the archive has no such file";
 }

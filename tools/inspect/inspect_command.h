@@ -42,11 +42,15 @@ struct InspectCommandRegistration {
     explicit InspectCommandRegistration(const InspectCommand& command);
 };
 
-// Whether the program's archive holds a file of that name. When it does not, the report
-// says so under "error", as every command that reads one file reports it.
+// Whether the program's archive opens a file of that name. When it does not, the report says
+// why under "error", as every command that reads one file reports it.
 bool archiveHasFile(const std::string& name, InspectReport& report);
+// Why the archive refused to open the file: missing, too large, not a regular file.
+std::string archiveOpenProblem(const std::string& name);
 
-// The readable form of a report: "key: value" lines, nested objects and arrays indented.
+// The readable form of a report: "key: value" lines, nested objects and lists indented, a
+// list item's first value on its "- " line, and a list of numbers (a vector, a matrix) on
+// one line.
 std::string reportAsText(const InspectReport& report);
 // The report as one indented JSON object. Names come from archives and object files as raw
 // bytes; any that are not UTF-8 are written with U+FFFD in place of the bad bytes.

@@ -23,6 +23,9 @@ namespace {
 
 // Grids beyond this hold more than 30 MB of field and edge cache for no reader's benefit.
 constexpr int largestGrid = 128;
+// Every ball adds to every grid point, so the work is balls × points: 64 balls on the largest
+// grid take seconds, and the show's field has four.
+constexpr std::size_t mostBalls = 64;
 
 struct BallRequest {
     std::string file;
@@ -136,11 +139,17 @@ bool inspectMetaballs(const InspectRequest& request, InspectReport& report) {
     if (request.frames.size() > 1) return fail(report, "--at takes one frame for the metaballs command");
     const double frame = request.frames.empty() ? 0.0 : request.frames[0];
 
+    if (request.balls.size() > mostBalls)
+        return fail(report, std::to_string(request.balls.size()) + " balls are more than the " +
+                                std::to_string(mostBalls) + " the metaballs command polygonises");
     std::vector<BallRequest> balls;
     for (const std::string& text : request.balls) {
         BallRequest ball;
         if (!parseBall(text, ball))
             return fail(report, "--ball \"" + text + "\" is not FILE:TYPE:STRENGTH (TYPE an integer, STRENGTH a number)");
+        if (ball.type < Sphere || ball.type > Ring)
+            return fail(report, "--ball \"" + text + "\" has type " + std::to_string(ball.type) +
+                                    "; the types are 0 sphere, 1 rounded cube, 2 ring");
         balls.push_back(ball);
     }
     if (balls.empty())

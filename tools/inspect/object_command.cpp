@@ -22,7 +22,7 @@ const char* const channelNames[textureChannelCount] = {"color", "specular", "lum
 // Why a file would load as an empty object, or "" when it starts like an LWOB.
 std::string headerProblem(const std::string& name) {
     int handle = -1;
-    if (archive->open(name.c_str(), &handle) != 0) return "the archive has no such file";
+    if (archive->open(name.c_str(), &handle) != 0) return archiveOpenProblem(name);
     unsigned char header[12] = {};
     const int got = archive->read(handle, 12, header);
     archive->close(handle);

@@ -2,6 +2,7 @@
 
 #include "tools/inspect/inspect_command.h"
 
+#include "tests/lwo/lwob_bytes.h"
 #include "tests/texture/picture_fixtures.h"
 #include "tests/tools/inspect/inspect_tool.h"
 
@@ -11,6 +12,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -158,6 +161,130 @@ TEST(Inspect, TextFormIndentsNestedValues) {
     report["files"] = InspectReport{"x", "y"};
     report["empty"] = InspectReport::array();
     EXPECT_EQ(reportAsText(report), "file: a.jpg\ntexture:\n  edge: 4\nfiles:\n  x\n  y\nempty: (none)\n");
+}
+
+// A vector or a matrix reads as one row; a list item's first value stands on its "- " line.
+TEST(Inspect, TextFormPutsARowPerVectorAndPerItem) {
+    struct Case {
+        InspectReport report;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{{"position", {1, 2.5, -3}}}, "position: 1, 2.5, -3\n"},
+        {{{"flags", {true, false}}, {"bounds", {{"min", {0, 0}}}}}, "flags: true, false\nbounds:\n  min: 0, 0\n"},
+        {{{"objects", {{{"number", 1}, {"world", {1, 0}}}, {{"number", 2}}}}},
+         "objects:\n  - number: 1\n    world: 1, 0\n  - number: 2\n"},
+        {{{"at", {{{"frame", 0}, {"objects", {{{"values", {{"x", 1}}}}}}}}}},
+         "at:\n  - frame: 0\n    objects:\n      - values:\n          x: 1\n"},
+        {{{"samples", {{0, 0}, {4, 4}}}}, "samples:\n  - 0, 0\n  - 4, 4\n"},
+        {{{"names", {"a", 1}}}, "names:\n  a\n  1\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(reportAsText(c.report), c.text) << c.report.dump();
+}
+
+// Files the archive will not open are named for what they are, not as missing.
+TEST(Inspect, SaysWhyTheArchiveWouldNotOpenAFile) {
+    fixtures::TestArchive files;
+    files.write("big.lws", "");
+    std::filesystem::resize_file(files.path() / "big.lws", (std::uintmax_t{64} << 20) + 1);  // sparse
+    ASSERT_EQ(mkfifo((files.path() / "pipe.lws").c_str(), 0600), 0);
+    std::filesystem::create_directory(files.path() / "folder.lwo");
+    struct Case {
+        const char* command;
+        const char* name;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"scene", "big.lws", "larger than 64 MiB"},
+        {"curve", "big.lws", "larger than 64 MiB"},
+        {"object", "big.lws", "larger than 64 MiB"},
+        {"scene", "pipe.lws", "not a regular file"},
+        {"curve", "pipe.lws", "not a regular file"},
+        {"object", "pipe.lws", "not a regular file"},
+        {"object", "folder.lwo", "not a regular file"},
+        {"object", "none.lwo", "the archive has no such file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.name);
+        bool ok = true;
+        const InspectReport report = run(c.command, c.name, 512, &ok);
+        EXPECT_FALSE(ok);
+        EXPECT_NE(report.value("error", "").find(c.says), std::string::npos) << report.value("error", "");
+    }
+}
+
+// Usage errors end with status 2 and say what was wrong; an option's value never takes the
+// option after it.
+TEST(Inspect, ToolRefusesBadArgumentsWithStatusTwo) {
+    fixtures::TestArchive files;
+    files.write("p/card.png", fixtures::png({.width = 4, .height = 2, .colorType = 6, .rows = fixtures::Bytes(32, 7)}));
+    files.write("m.env", "LWEN 1 1 2\n0 0 0 0 0 0\n1 30 0 0 0 0\n");
+    struct Case {
+        const char* arguments;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"picture p/card.png --max-texture-size big", "--max-texture-size"},
+        {"picture p/card.png --max-texture-size 0", "--max-texture-size"},
+        {"picture p/card.png --max-texture-size ''", "--max-texture-size"},
+        {"--json", "command"},
+        {"picture p/card.png --bogus", "--bogus"},
+        {"grid flat --size ''", "--size"},
+        {"metaballs --grid ''", "--grid"},
+        {"metaballs --threshold ''", "--threshold"},
+        {"grid flat --size 4 --at ''", "--at takes numbers"},
+        {"curve m.env --at , --json", "--at takes numbers"},
+        {"curve m.env --at 1,,2", "--at takes numbers"},
+        {"curve m.env --at 1,x", "--at takes numbers"},
+        {"curve m.env --at", "--at"},
+        {"metaballs --box , --json", "--box takes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        int status = -1;
+        const std::string said = runInspectTool(files.path(), c.arguments, &status, "2>&1");
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        EXPECT_EQ(said.find("\"command\""), std::string::npos) << said;  // no report
+    }
+
+    int status = -1;
+    const std::string help = runInspectTool(files.path(), "--help", &status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // --at serves the scene, metaballs and grid commands as well as curves.
+    const std::size_t at = help.find("\n  --at ");
+    ASSERT_NE(at, std::string::npos) << help;
+    const std::string atHelp = help.substr(at, help.find("\n  --ball", at) - at);
+    for (const char* command : {"curve", "scene", "metaballs", "grid"})
+        EXPECT_NE(atHelp.find(command), std::string::npos) << command << " in: " << atHelp;
+    const InspectReport report = InspectReport::parse(runInspectTool(files.path(), "curve m.env --at 0 --at 30,15 --json", &status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(report["at"].size(), 3u);
+    EXPECT_EQ(report["at"][2]["frame"], 15.0);
+}
+
+// A report that cannot be written is a failure that says so, whatever the command.
+TEST(Inspect, ToolFailsWhenItsOutputCannotBeWritten) {
+    fixtures::TestArchive files;
+    files.write("p/card.png", fixtures::png({.width = 4, .height = 2, .colorType = 6, .rows = fixtures::Bytes(32, 7)}));
+    files.write("m.env", "LWEN 1 1 2\n0 0 0 0 0 0\n1 30 0 0 0 0\n");
+    LwobBytes polys;
+    polygon(polys, {0, 1, 2}, 1);
+    files.write("o.lwo", lwobFile(LwobBytes()
+                                      .chunk("PNTS", pointsChunkBody({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}))
+                                      .chunk("SRFS", namesBody({"A"}))
+                                      .chunk("POLS", polys)));
+    files.write("s.lws", "LWSC\n1\n\nFirstFrame 1\nLastFrame 60\nLoadObject o.lwo\n");
+    for (const char* arguments : {"ls", "picture p/card.png", "object o.lwo --json", "curve m.env --at 1",
+                                  "scene s.lws --at 1", "metaballs --grid 4", "grid flat --size 2", "--help"}) {
+        SCOPED_TRACE(arguments);
+        int status = -1;
+        const std::string said = runInspectTool(files.path(), arguments, &status, "2>&1 >/dev/full");
+        EXPECT_NE(WEXITSTATUS(status), 0);
+        EXPECT_NE(said.find("cannot write"), std::string::npos) << said;
+        runInspectTool(files.path(), arguments, &status, ">/dev/null 2>/dev/null");
+        EXPECT_EQ(WEXITSTATUS(status), 0);  // the same command, written
+    }
 }
 
 TEST(Inspect, ToolPrintsOneJsonObjectAndFailsClearly) {

@@ -1,14 +1,16 @@
 #pragma once
 // Runs the built inspector on an archive folder and returns what it prints on standard
-// output; its exit status goes to *status (as pclose gives it). Standard error is dropped.
+// output; its exit status goes to *status (as pclose gives it). Standard error is dropped
+// unless other redirections are given ("2>&1" to read it as well).
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
-inline std::string runInspectTool(const std::filesystem::path& data, const std::string& arguments, int* status) {
+inline std::string runInspectTool(const std::filesystem::path& data, const std::string& arguments, int* status,
+                                  const std::string& redirections = "2>/dev/null") {
     const std::string command =
-        std::string(QUORVEL_INSPECT_TOOL) + " --data " + data.string() + " " + arguments + " 2>/dev/null";
+        std::string(QUORVEL_INSPECT_TOOL) + " --data " + data.string() + " " + arguments + " " + redirections;
     std::string out;
     FILE* pipe = popen(command.c_str(), "r");
     char buffer[256];

@@ -112,6 +112,9 @@ TEST(InspectMetaballs, RefusesWhatItCannotPolygonise) {
         {[](InspectRequest& r) { r.balls = {"a.mot:sphere:1"}; }, "is not FILE:TYPE:STRENGTH"},
         {[](InspectRequest& r) { r.balls = {"a.mot:1"}; }, "is not FILE:TYPE:STRENGTH"},
         {[](InspectRequest& r) { r.frames = {0, 5}; }, "one frame"},
+        {[](InspectRequest& r) { r.balls = {"a.mot:0:1", "a.mot:3:1"}; }, "\"a.mot:3:1\" has type 3; the types are 0"},
+        {[](InspectRequest& r) { r.balls = {"a.mot:-1:1"}; }, "has type -1"},
+        {[](InspectRequest& r) { r.balls.assign(65, "a.mot:0:1"); }, "65 balls are more than the 64"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);

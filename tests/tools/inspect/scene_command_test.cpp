@@ -188,7 +188,7 @@ TEST_F(InspectScene, ToolPrintsTextAndJson) {
     int status = -1;
     const std::string text = tool("scene scenes/test.lws", &status);
     EXPECT_EQ(status, 0);
-    for (const char* line : {"  -\n    number: 1\n    mesh: objects/box.lwo\n", "    mesh: (null object)\n",
+    for (const char* line : {"objects:\n  - number: 1\n    mesh: objects/box.lwo\n", "    mesh: (null object)\n",
                              "    type: spot\n", "  type: linear\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\nin:\n" << text;
 
