@@ -2,11 +2,27 @@
 
 #include "platform/archive.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+float finiteOrZero(float v) { return std::isfinite(v) ? v : 0.0f; }
+double finiteOrZero(double v) { return std::isfinite(v) ? v : 0.0; }
+
 namespace {
+
+int readNumber(int handle, float* value) {
+    const int status = archive->readFloat(handle, value);
+    *value = finiteOrZero(*value);
+    return status;
+}
+
+int readNumber(int handle, double* value) {
+    const int status = archive->readDouble(handle, value);
+    *value = finiteOrZero(*value);
+    return status;
+}
 
 struct KeyTail {
     int frame = 0, linear = 0;
@@ -17,10 +33,10 @@ struct KeyTail {
 bool readKeyTail(int handle, KeyTail& t) {
     archive->readInt(handle, &t.frame);
     archive->readInt(handle, &t.linear);
-    archive->readDouble(handle, &t.tens);
-    archive->readDouble(handle, &t.cont);
+    readNumber(handle, &t.tens);
+    readNumber(handle, &t.cont);
     if (archive->atEnd(handle)) return false;
-    archive->readDouble(handle, &t.bias);
+    readNumber(handle, &t.bias);
     return true;
 }
 
@@ -43,7 +59,7 @@ enum class KeysEnd { Counted, FileEnd, ClosingWord };
 // The first value of a key; FileEnd or ClosingWord when there is no key to read.
 KeysEnd readFirstValue(int handle, float* value) {
     if (archive->atEnd(handle)) return KeysEnd::FileEnd;
-    return archive->readFloat(handle, value) == 0 ? KeysEnd::Counted : KeysEnd::ClosingWord;
+    return readNumber(handle, value) == 0 ? KeysEnd::Counted : KeysEnd::ClosingWord;
 }
 
 template <class Key>
@@ -85,7 +101,7 @@ KeysEnd readMotionKeys(int handle, int count, Motion& motion) {
     for (int i = 0; i < count; ++i) {
         MotionKey k;
         if ((end = readFirstValue(handle, &k.values[0])) != KeysEnd::Counted) break;
-        for (int c = 1; c < motionChannelCount; ++c) archive->readFloat(handle, &k.values[c]);
+        for (int c = 1; c < motionChannelCount; ++c) readNumber(handle, &k.values[c]);
         k.values[2] = -k.values[2];
         KeyTail t;
         if (!readKeyTail(handle, t)) {
@@ -169,6 +185,6 @@ std::unique_ptr<Envelope> readEnvelopeProperty(int handle) {
     float v = 0;
     std::sscanf(word, "%f", &v);
     auto envelope = std::make_unique<Envelope>();
-    envelope->makeConstant(v);
+    envelope->makeConstant(finiteOrZero(v));
     return envelope;
 }

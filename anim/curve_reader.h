@@ -29,6 +29,12 @@ void readEnvelopeBlockInto(int handle, Envelope& envelope);
 // key count, keys, a word, the end behaviour.
 void readMotionBlock(int handle, Motion& motion);
 
+// How the readers of scene and curve text take a number: one that is not finite ("nan",
+// "inf", 1e39) is refused like a word that is not a number and reads as 0, so no item is
+// moved or lit by infinities or NaN from a file.
+float finiteOrZero(float v);
+double finiteOrZero(double v);
+
 // A property that may carry an envelope: the next word is either "(envelope)", followed by
 // an envelope block, or a number, which becomes a constant envelope.
 std::unique_ptr<Envelope> readEnvelopeProperty(int handle);

@@ -66,8 +66,6 @@ void prepareSpriteState(RenderState& rs) {
         unit.wantCube = 0;
     }
     rs.units[0].want2D = 1;
-    // The sprites lie on the lens, not in the world: the scene's fog never reaches them.
-    rs.disable(GL_FOG);
     rs.disable(GL_DEPTH_TEST);
     rs.enable(GL_BLEND);
     rs.disable(GL_LIGHTING);
@@ -100,33 +98,33 @@ float flareSpriteHalfSize(int k, float unitScale) {
     return static_cast<float>(flareSpriteCount - k) * 0.03f * unitScale;
 }
 
+void flareClipMatrix(const SceneCamera& camera, Mat4& out) {
+    Mat4 view, frustum;
+    camera.viewMatrix(view);
+    mat4Frustum(camera.left, camera.right, camera.bottom, camera.top, camera.nearPlane, camera.farPlane, frustum);
+    mat4Multiply(frustum, view, out);
+}
+
+bool flareScreenPosition(const Mat4& clip, const Vec3& point, int width, int height, int& xs, int& ys) {
+    Vec4 at;
+    mat4TransformVec4(clip, Vec4{point.x, point.y, point.z, 1.0f}, at);
+    if (!(at.w > 0.0f)) return false;
+    const float x = (at.x / at.w + 1.0f) * static_cast<float>(width / 2);
+    const float y = (at.y / at.w + 1.0f) * static_cast<float>(height / 2);
+    // Written so that NaN fails too; only a place on the window is converted to pixels.
+    if (!(x >= 0.0f && x < static_cast<float>(width) && y >= 0.0f && y < static_cast<float>(height))) return false;
+    xs = static_cast<int>(x);
+    ys = static_cast<int>(y);
+    return true;
+}
+
 float stepFlareFade(float fade, bool visible, float frames, float fadeFrames) {
     const float step = fadeFrames > 0.0f ? frames / fadeFrames : 1.0f;
     return visible ? std::min(1.0f, fade + step) : std::max(0.0f, fade - step);
 }
 
-namespace {
-
-// Puts the scene's fog back on for whatever the caller draws after the flares.
-class FogKeeper {
-public:
-    explicit FogKeeper(RenderState& rs) : rs_(rs), on_(rs.enabled[RenderState::cachedCapIndex(GL_FOG)] != 0) {}
-    ~FogKeeper() {
-        if (on_) rs_.enable(GL_FOG);
-    }
-    FogKeeper(const FogKeeper&) = delete;
-    FogKeeper& operator=(const FogKeeper&) = delete;
-
-private:
-    RenderState& rs_;
-    bool on_;
-};
-
-}  // namespace
-
 void drawLensFlares(Scene& scene) {
     if (!scene.camera) return;
-    FogKeeper keepFog(*renderState);
     SceneCamera& camera = *scene.camera;
     const float f = scene.currentFrame;
     scene.globalFlareIntensity.evaluate(f);
@@ -137,12 +135,8 @@ void drawLensFlares(Scene& scene) {
     camera.worldPosition(eye);
     const float nearDistance = camera.nearDistance(scene.unitScale);
 
-    Mat4 viewMatrix, frustum, clip;
-    camera.viewMatrix(viewMatrix);
-    mat4Frustum(camera.left, camera.right, camera.bottom, camera.top, camera.nearPlane, camera.farPlane, frustum);
-    mat4Multiply(frustum, viewMatrix, clip);
-    const int halfWidth = screenWidth / 2;
-    const int halfHeight = screenHeight / 2;
+    Mat4 clip;
+    flareClipMatrix(camera, clip);
     const float fadeFrames = scene.flareFadeSeconds * scene.framesPerSecond;
     float glare[3] = {0.0f, 0.0f, 0.0f};
     RenderState& rs = *renderState;
@@ -156,12 +150,10 @@ void drawLensFlares(Scene& scene) {
         FlareLayout layout;
         flareLayout(eye, view, nearDistance, p, layout);
 
-        Vec4 at;
-        mat4TransformVec4(clip, Vec4{p.x, p.y, p.z, 1.0f}, at);
-        const int xs = static_cast<int>((at.x / at.w + 1.0f) * static_cast<float>(halfWidth));
-        const int ys = static_cast<int>((at.y / at.w + 1.0f) * static_cast<float>(halfHeight));
+        int xs = 0, ys = 0;
         bool visible = false;
-        if (xs > 2 && xs < screenWidth - 2 && ys > 2 && ys < screenHeight - 2)
+        if (flareScreenPosition(clip, p, screenWidth, screenHeight, xs, ys) && xs > 2 && xs < screenWidth - 2 &&
+            ys > 2 && ys < screenHeight - 2)
             visible = passesDepthTest(scene, p, eye, view, layout.lightPoint, xs, ys);
         light.flareFade = stepFlareFade(light.flareFade, visible, f - light.flareLastFrame, fadeFrames);
         light.flareLastFrame = f;

@@ -4,9 +4,11 @@
 // test at the light's screen position finds it visible or hidden; and a white glare wash
 // for lights almost straight ahead when the scene carries an enabled glare switch.
 
+#include "math/matrix.h"
 #include "math/vector.h"
 
 class Scene;
+class SceneCamera;
 
 constexpr int flareSpriteCount = 5;
 
@@ -28,6 +30,14 @@ float flareSpriteHalfSize(int k, float unitScale);
 // The fade after a step of `frames` scene frames towards visible or hidden, over a fade of
 // fadeFrames frames; a fade of no length switches at once.
 float stepFlareFade(float fade, bool visible, float frames, float fadeFrames);
+
+// The camera's projection (its current frustum values, glFrustum's matrix) times its view.
+void flareClipMatrix(const SceneCamera& camera, Mat4& out);
+// Where a world point lands on a window of width × height pixels under the clip matrix
+// (projection · view): pixel x from the left and y from the bottom, truncated. False when it
+// lands nowhere on the window: off it, on or behind the eye's plane (clip w ≤ 0), or not at
+// a finite place (a scene whose values ran to infinity or NaN).
+bool flareScreenPosition(const Mat4& clip, const Vec3& point, int width, int height, int& xs, int& ys);
 
 // The flare pass of a scene, with its camera's projection and view and its lights current.
 void drawLensFlares(Scene& scene);

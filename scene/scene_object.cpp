@@ -6,6 +6,7 @@
 #include <SDL2/SDL_opengl.h>
 
 #include <algorithm>
+#include <vector>
 
 SceneObject* sceneObjectByNumber(const SceneObjectList* objects, int number) {
     if (!objects || number < 1 || static_cast<std::size_t>(number) > objects->size()) return nullptr;
@@ -17,25 +18,78 @@ SceneObject::SceneObject() {
     mat4Identity(localMatrix);
 }
 
+namespace {
+
+// Moves on with every object's update, anywhere: a world matrix composed in an earlier round
+// may rest on a local matrix that has changed since, so only this round's are trusted.
+std::uint64_t updateRound = 1;
+std::uint64_t products = 0;
+
+}  // namespace
+
+std::uint64_t worldMatrixProducts() { return products; }
+
 void SceneObject::update(double frame) {
     motion.evaluate(frame);
     std::copy(motion.values, motion.values + motionChannelCount, values);
     itemPlacement(values, pivot, localMatrix);
+    ++updateRound;
 }
 
 void SceneObject::worldMatrix(Mat4& out) const {
-    // Built from this object upwards, each parent's local matrix multiplied on the left, so
-    // the walk needs neither recursion nor memory.
-    out = localMatrix;
-    const int most = sceneObjects ? std::min<std::size_t>(static_cast<std::size_t>(chainLength), sceneObjects->size()) : 1;
+    if (composedInRound_ != updateRound) composeWorldMatrix();
+    out = world_;
+}
+
+void SceneObject::composeWorldMatrix() const {
+    // Up the chain to the first object whose matrix is this round's, a loop or the root, then
+    // down again, each parent's world matrix times the child's local one. Iterative: chains
+    // may be as long as the scene.
+    static std::vector<const SceneObject*> stale;
+    stale.clear();
     const SceneObject* item = this;
-    for (int inChain = 1; inChain < most; ++inChain) {
+    while (item && item->composedInRound_ != updateRound && !item->onLoop) {
+        stale.push_back(item);
         item = item->parent();
-        if (!item) break;
-        Mat4 product;
-        mat4Multiply(item->localMatrix, out, product);
-        out = product;
     }
+    if (item && item->composedInRound_ != updateRound) item->composeLoop();
+    for (std::size_t k = stale.size(); k-- > 0;) {
+        const SceneObject& o = *stale[k];
+        if (const SceneObject* p = o.parent()) {
+            mat4Multiply(p->world_, o.localMatrix, o.world_);
+            ++products;
+        } else {
+            o.world_ = o.localMatrix;
+        }
+        o.composedInRound_ = updateRound;
+    }
+}
+
+void SceneObject::composeLoop() const {
+    // Going up from member i of a loop of k (member i + 1 is member i's parent, a_i its local
+    // matrix), the chain holds every member once: W_i = a_(i-1) ··· a_0 · a_(k-1) ··· a_i.
+    // With the suffixes S_i = a_(k-1) ··· a_i and the prefixes P_i = a_(i-1) ··· a_0 that is
+    // P_i · S_i, so the whole loop costs three products a member instead of k.
+    static std::vector<const SceneObject*> members;
+    members.clear();
+    const SceneObject* item = this;
+    for (int i = 0; i < chainLength && item; ++i, item = item->parent()) members.push_back(item);
+    const std::size_t k = members.size();
+    members[k - 1]->world_ = members[k - 1]->localMatrix;
+    for (std::size_t i = k - 1; i-- > 0;) {
+        mat4Multiply(members[i + 1]->world_, members[i]->localMatrix, members[i]->world_);
+        ++products;
+    }
+    Mat4 prefix = members[0]->localMatrix, next;
+    for (std::size_t i = 1; i < k; ++i) {
+        const SceneObject& m = *members[i];
+        mat4Multiply(prefix, m.world_, next);
+        m.world_ = next;
+        mat4Multiply(m.localMatrix, prefix, next);
+        prefix = next;
+        products += 2;
+    }
+    for (const SceneObject* m : members) m->composedInRound_ = updateRound;
 }
 
 void SceneObject::worldBounds(Vec3 out[8]) const {
@@ -51,6 +105,7 @@ void measureParentChains(const SceneObjectList& objects) {
     const std::size_t n = objects.size();
     enum : int { Unseen = 0, OnWalk = -1 };
     std::vector<int> length(n, Unseen);
+    std::vector<char> onLoop(n, 0);
     std::vector<std::size_t> walk;
     auto parentOf = [&](std::size_t i) -> long {
         const int p = objects[i]->parentIndex;
@@ -71,7 +126,10 @@ void measureParentChains(const SceneObjectList& objects) {
             std::size_t first = 0;
             while (walk[first] != static_cast<std::size_t>(i)) ++first;
             const int loop = static_cast<int>(walk.size() - first);
-            for (std::size_t k = first; k < walk.size(); ++k) length[walk[k]] = loop;
+            for (std::size_t k = first; k < walk.size(); ++k) {
+                length[walk[k]] = loop;
+                onLoop[walk[k]] = 1;
+            }
             below = loop;
             keep = first;
         } else if (i >= 0) {
@@ -79,36 +137,16 @@ void measureParentChains(const SceneObjectList& objects) {
         }
         for (std::size_t k = keep; k-- > 0;) length[walk[k]] = ++below;
     }
-    for (std::size_t k = 0; k < n; ++k) objects[k]->chainLength = length[k];
+    for (std::size_t k = 0; k < n; ++k) {
+        objects[k]->chainLength = length[k];
+        objects[k]->onLoop = onLoop[k] != 0;
+    }
 }
-
-namespace {
-
-// The item's own part of the chain, in the order glTranslatef, glRotatef, glScalef apply
-// it: T(position) · Ry(−heading) · Rx(−pitch) · Rz(bank) · S(scale) · T(−pivot).
-void applyOwnTransform(const SceneObject& o) {
-    const float* v = o.values;
-    glTranslatef(v[0], v[1], v[2]);
-    glRotatef(-v[3], 0.0f, 1.0f, 0.0f);
-    glRotatef(-v[4], 1.0f, 0.0f, 0.0f);
-    glRotatef(v[5], 0.0f, 0.0f, 1.0f);
-    glScalef(v[6], v[7], v[8]);
-    glTranslatef(-o.pivot.x, -o.pivot.y, -o.pivot.z);
-}
-
-}  // namespace
 
 void SceneObject::applyGlTransform() const {
-    // The same links worldMatrix multiplies, root first. Walking up from this object once per
-    // link needs neither recursion nor memory; chains are short.
-    const int most = sceneObjects ? std::min<std::size_t>(static_cast<std::size_t>(chainLength), sceneObjects->size()) : 1;
-    int links = 1;
-    for (const SceneObject* item = this; links < most && (item = item->parent()) != nullptr;) ++links;
-    for (int depth = links - 1; depth >= 0; --depth) {
-        const SceneObject* item = this;
-        for (int up = 0; up < depth; ++up) item = item->parent();
-        applyOwnTransform(*item);
-    }
+    Mat4 world;
+    worldMatrix(world);
+    glMultMatrixf(world.data());
 }
 
 void SceneObject::draw(MeshPass pass, double frame) const {

@@ -36,13 +36,14 @@ public:
     // Evaluates the motion at the frame, copies its values and rebuilds localMatrix.
     void update(double frame);
     // The parent chain's local matrices times this one's. A chain that loops stops before
-    // it would reach an object a second time (see chainLength).
+    // it would reach an object a second time (see chainLength). Composed once after each
+    // round of updates and kept: every object's costs one product per frame, whatever the
+    // length of its chain, and every later call only copies it.
     void worldMatrix(Mat4& out) const;
     // The mesh's eight box corners carried into world space; an object without a mesh gives
     // its world origin eight times.
     void worldBounds(Vec3 out[8]) const;
-    // Multiplies the same chain onto the current GL matrix with glTranslatef, glRotatef and
-    // glScalef, the root of the chain first.
+    // Multiplies the world matrix onto the current GL matrix.
     void applyGlTransform() const;
     // One pass of the mesh at the frame, placed by applyGlTransform inside its own
     // push/pop of the modelview matrix. Does nothing without a mesh.
@@ -61,10 +62,26 @@ public:
     std::optional<std::string> meshPath;  // none for null objects
     Mat4 localMatrix;
     const SceneObjectList* sceneObjects = nullptr;  // set by finishLoad
-    // How many distinct objects this one's parent chain holds, itself included; set by
-    // finishLoad, so a looping chain is walked once and never more than the object count.
+    // How many distinct objects this one's parent chain holds, itself included, and whether
+    // the chain runs back into this object; set by finishLoad, so a looping chain is walked
+    // once and never more than the object count.
     int chainLength = 1;
+    bool onLoop = false;
+
+private:
+    void composeWorldMatrix() const;
+    void composeLoop() const;
+
+    // The world matrix as of the latest round of updates, and the round it was made in.
+    mutable Mat4 world_;
+    mutable std::uint64_t composedInRound_ = 0;
 };
 
-// Sets chainLength of every object from the parent numbers, in time linear in the count.
+// Sets chainLength and onLoop of every object from the parent numbers, in time linear in the
+// count.
 void measureParentChains(const SceneObjectList& objects);
+
+// How many matrix products world matrices have cost since the program started: one per
+// object below a parent, three per member of a loop, each time its matrix is composed. The
+// renderer's work on a scene's placement is proportional to this.
+std::uint64_t worldMatrixProducts();

@@ -122,7 +122,7 @@ private:
     float readFloat() {
         float v = 0;
         archive->readFloat(handle_, &v);
-        return v;
+        return finiteOrZero(v);
     }
     // Three integers 0..255 as red, green and blue, alpha 1. Read even when nothing takes them.
     void readColor(float* into) {
@@ -154,7 +154,7 @@ private:
         }
         float v = 0;
         std::sscanf(word_, "%f", &v);
-        if (light) light->coneAngle.makeConstant(v);
+        if (light) light->coneAngle.makeConstant(finiteOrZero(v));
     }
 
     SceneObject* addObject() {

@@ -1,18 +1,18 @@
 // Feeds any text to the scene reader as a scene file, with two small objects in the archive
 // for its "LoadObject" words to find, then moves every item to a few frames and walks what
-// finishLoad built: world matrices, bounds, the camera's view, morph chains and the
-// sprites' view.
+// finishLoad built: world matrices, bounds, the camera's view, where flare lights land on
+// the screen, morph chains and the sprites' view.
 
 #include "lwo/morph_node.h"
 #include "lwo/particle_view.h"
 #include "lwo/surface_reader.h"
 #include "platform/archive.h"
 #include "scene/current_scene.h"
+#include "scene/lens_flares.h"
 #include "scene/mesh_registry.h"
 #include "scene/scene.h"
 #include "tests/lwo/lwob_bytes.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -63,13 +63,9 @@ float touch(const Mat4& m) {
     return sum;
 }
 
-// World matrices walk parent chains, which may be as long as the scene; the walk of every
-// object is square in the object count, so only the first objects are placed.
-constexpr std::size_t placedObjects = 64;
-
 float exercise(Scene& scene) {
     float sum = 0;
-    const std::size_t placed = std::min(scene.objects.size(), placedObjects);
+    const std::size_t placed = scene.objects.size();
     const double frames[] = {0, 7.5, 1e6};
     for (double f : frames) {
         for (auto& o : scene.objects) o->update(f);
@@ -92,6 +88,14 @@ float exercise(Scene& scene) {
         if (scene.camera) {
             scene.camera->viewMatrix(m);
             sum += touch(m);
+            // Where the flare pass would look for each flare light on a 640 × 480 window.
+            flareClipMatrix(*scene.camera, m);
+            for (auto& l : scene.lights) {
+                Vec3 p;
+                l->worldPosition(p);
+                int xs = 0, ys = 0;
+                if (l->hasFlare && flareScreenPosition(m, p, 640, 480, xs, ys)) sum += float(xs + ys);
+            }
         }
     }
     if (scene.blended.size() != scene.objects.size()) std::abort();

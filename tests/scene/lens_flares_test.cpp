@@ -1,6 +1,6 @@
-// Lens flares: the sprites' layout and sizes and the fade step as tables; on an offscreen
-// context, how a flare fades over scene time as the depth test finds its light visible or
-// hidden, where its sprites land, and the glare wash behind the glare switch.
+// Lens flares: the sprites' layout and sizes, the fade step and the light's place on the
+// screen as tables; on an offscreen context, how a flare fades over scene time as the depth
+// test finds its light visible or hidden, and how the scene's fog reaches the sprites.
 
 #include "scene/lens_flares.h"
 
@@ -8,6 +8,8 @@
 #include "tests/texture/picture_fixtures.h"
 #include "texture/texture_cache.h"
 
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,43 @@ TEST(FlareArithmetic, SpritesRunFromTheLightThroughTheCentre) {
     expectNear(left.k, {0, -1, 0}, "K = J × V");
 }
 
+TEST(FlareArithmetic, OnlyPointsAheadAndOnTheWindowHaveAScreenPosition) {
+    // The camera's frustum at zoom 1 and unit scale 1, looking down −z from the origin, on a
+    // window of 64 × 48 pixels.
+    Mat4 clip;
+    mat4Frustum(-0.133, 0.133, -0.1, 0.1, 0.08, 60.0, clip);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        std::string name;
+        Vec3 point;
+        bool lands;
+        int xs, ys;
+    } cases[] = {
+        {"straight ahead", {0, 0, -20}, true, 32, 24},
+        {"up and to the right", {9.14375f, 6.875f, -10}, true, 49, 37},  // 1.55 half widths and heights
+        {"at the left edge", {-16.2925f, 0, -10}, true, 0, 24},           // 0.02 half widths
+        {"off to the left", {-20, 0, -10}, false, 0, 0},
+        {"at the eye (w = 0)", {0, 0, 0}, false, 0, 0},
+        {"beside the eye (w = 0)", {1, 0, 0}, false, 0, 0},
+        {"behind the eye, mirrored onto the window", {0.5f, 0, 20}, false, 0, 0},
+        {"just ahead of the eye's plane, far off to the side", {1e3f, 0, -1e-30f}, false, 0, 0},
+        {"not a number", {nan, 0, -10}, false, 0, 0},
+        {"at infinity", {0, 0, -inf}, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        int xs = -1, ys = -1;
+        EXPECT_EQ(flareScreenPosition(clip, c.point, 64, 48, xs, ys), c.lands) << c.name;
+        if (!c.lands) continue;
+        EXPECT_EQ(xs, c.xs) << c.name;
+        EXPECT_EQ(ys, c.ys) << c.name;
+    }
+    Mat4 broken = clip;
+    broken.m[15] = nan;  // a camera whose values ran to NaN
+    int xs = 0, ys = 0;
+    EXPECT_FALSE(flareScreenPosition(broken, {0, 0, -20}, 64, 48, xs, ys));
+}
+
 using LensFlares = RenderedScene;
 
 std::string flareScene(float lightX, float lightFileZ, const std::string& more = "") {
@@ -84,6 +123,9 @@ TEST_F(LensFlares, FadeFollowsTheDepthTestOverScenetime) {
         {"off screen", flareScene(-100, 20), 1, {1, 2.0f / 3, 1.0f / 3, 0, 0}},
         {"behind the camera", flareScene(0, -20), 1, {1, 2.0f / 3, 1.0f / 3, 0, 0}},
         {"past the far plane", flareScene(0, 70), 1, {1, 2.0f / 3, 1.0f / 3, 0, 0}},
+        // In the eye's plane the light has no place on the screen (clip w = 0).
+        {"where the camera stands", flareScene(0, 0), 1, {1, 2.0f / 3, 1.0f / 3, 0, 0}},
+        {"beside the camera", flareScene(3, 0), 1, {1, 2.0f / 3, 1.0f / 3, 0, 0}},
     };
     for (const auto& c : cases) {
         auto scene = load(c.scene);
@@ -98,22 +140,62 @@ TEST_F(LensFlares, FadeFollowsTheDepthTestOverScenetime) {
     }
 }
 
-// Fog that swallows everything past a thousandth of a unit: the sprites, on the lens, still
-// add their light, and the fog is on again for what the caller draws next.
-TEST_F(LensFlares, SpritesLieOnTheLensBeyondTheFogsReach) {
+// A camera whose values ran to NaN puts the light nowhere on the screen: the flare fades out
+// as a hidden one does.
+TEST_F(LensFlares, ACameraOfNaNHidesTheFlare) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        std::string name;
+        std::function<void(SceneCamera&)> spoil;
+    } cases[] = {
+        {"zoom", [nan](SceneCamera& c) { c.zoom.makeConstant(nan); }},
+        {"position", [nan](SceneCamera& c) { c.motion.keys[0].values[0] = nan; }},
+        {"heading", [nan](SceneCamera& c) { c.motion.keys[0].values[3] = nan; }},
+    };
+    for (const auto& c : cases) {
+        auto scene = load(flareScene(0, 20));
+        c.spoil(*scene->camera);
+        SceneLight& light = *scene->lights[0];
+        light.flareFade = 1;
+        for (int ms : {0, 100, 200, 300}) {
+            clear();
+            scene->render(ms);
+        }
+        EXPECT_EQ(light.flareFade, 0.0f) << c.name;
+    }
+}
+
+// The sprites take the scene's fog as it stands: fog that starts past them leaves them white,
+// fog that swallows everything past a thousandth of a unit turns them into the fog's own
+// blue; either way the fog stays on for what the caller draws next.
+TEST_F(LensFlares, SpritesTakeTheScenesFog) {
     const fixtures::Bytes white(8 * 8 * 3, 255);
     for (int i = 1; i <= 5; ++i) write("flares/flare0" + std::to_string(i) + ".jpg", fixtures::jpeg(white, 8, 8, 3));
     textureCache.release();  // earlier tests cached the sprites' pictures as missing
-    // Slightly off the centre of view: a light dead ahead leaves the sprites no direction.
-    auto scene = load(flareScene(1, 20, "FogType 1\nFogMinDist 0\nFogMaxDist 0.001\nFogColor 0 0 255\n"));
-    scene->lights[0]->flareFade = 1;
-    clear();
-    scene->render(0);
-    const Rgb c = centre();
-    EXPECT_GT(c[0], 60) << "the fog's own colour has no red";
-    EXPECT_NEAR(c[0], c[1], 2);
-    EXPECT_TRUE(glIsEnabled(GL_FOG));
-    scene.reset();
+    const struct {
+        std::string name;
+        std::string fog;
+        bool whiteSprites;
+    } cases[] = {
+        {"fog beyond the sprites", "FogMinDist 1\nFogMaxDist 2\n", true},
+        {"fog before the sprites", "FogMinDist 0\nFogMaxDist 0.001\n", false},
+    };
+    for (const auto& c : cases) {
+        // Slightly off the centre of view: a light dead ahead leaves the sprites no direction.
+        auto scene = load(flareScene(1, 20, "FogType 1\nFogColor 0 0 255\n" + c.fog));
+        scene->lights[0]->flareFade = 1;
+        clear();
+        scene->render(0);
+        const Rgb centreColour = centre();
+        if (c.whiteSprites) {
+            EXPECT_GT(centreColour[0], 60) << c.name << ": the fog's own colour has no red";
+            EXPECT_NEAR(centreColour[0], centreColour[1], 2) << c.name;
+        } else {
+            EXPECT_LE(centreColour[0], 2) << c.name;
+            EXPECT_LE(centreColour[1], 2) << c.name;
+        }
+        EXPECT_TRUE(glIsEnabled(GL_FOG)) << c.name;
+    }
     textureCache.release();
 }
 

@@ -471,4 +471,57 @@ TEST_F(SceneReaderTest, BlocksPromisingMoreKeysThanTheyHoldKeepOnlyTheKeysRead) 
     EXPECT_FLOAT_EQ(scene->objects[0]->morphEnvelope.value, 0.5f);
 }
 
+// Every number a scene can carry, written as something that is not finite: each is refused
+// like a word that is not a number and reads as 0, so no item is placed, timed or lit by
+// infinities or NaN.
+TEST_F(SceneReaderTest, NumbersThatAreNotFiniteReadAsZero) {
+    const std::string keyTail = " 0 0 0 0 0 EndBehavior 1";
+    const KeywordCase cases[] = {
+        {"FramesPerSecond nan", [](Scene& s) { EXPECT_EQ(s.framesPerSecond, 0.0f); }},
+        {"FramesPerSecond -inf", [](Scene& s) { EXPECT_EQ(s.framesPerSecond, 0.0f); }},
+        {"FramesPerSecond 1e39", [](Scene& s) { EXPECT_EQ(s.framesPerSecond, 0.0f); }},
+        {"CameraMotion (unnamed) 9 1 0 0 0 0 0 0 1 1 1 0 0 0 0 0 EndBehavior 1 ZoomFactor nan",
+         [](Scene& s) {
+             s.camera->zoom.evaluate(0);
+             EXPECT_EQ(s.camera->zoom.value, 0.0f);
+         }},
+        {"AmbIntensity infinity",
+         [](Scene& s) {
+             s.ambientIntensity.evaluate(0);
+             EXPECT_EQ(s.ambientIntensity.value, 0.0f);
+         }},
+        {"AddNullObject N PivotPoint nan 2 inf", [](Scene& s) {
+             const Vec3& p = s.objects[0]->pivot;
+             EXPECT_EQ(p.x, 0.0f);
+             EXPECT_EQ(p.y, 2.0f);
+             EXPECT_EQ(p.z, 0.0f);
+         }},
+        {"AddLight ConeAngle nan",
+         [](Scene& s) {
+             s.lights[0]->coneAngle.evaluate(0);
+             EXPECT_EQ(s.lights[0]->coneAngle.value, 0.0f);
+         }},
+        {"AddLight LgtIntensity (envelope) 1 1 inf 0 0 nan -nan 1e400 EndBehavior 1",
+         [](Scene& s) {
+             const EnvelopeKey& k = s.lights[0]->intensity.keys[0];
+             EXPECT_EQ(k.value, 0.0f);
+             EXPECT_EQ(k.tens, 0.0);
+             EXPECT_EQ(k.cont, 0.0);
+             EXPECT_EQ(k.bias, 0.0);
+         }},
+        {"AddNullObject N ObjectMotion (unnamed) 9 1 1 nan 3 inf 5 -inf 7 8 NAN" + keyTail,
+         [](Scene& s) {
+             const MotionKey& k = s.objects[0]->motion.keys[0];
+             const float want[motionChannelCount] = {1, 0, -3, 0, 5, 0, 7, 8, 0};
+             for (int c = 0; c < motionChannelCount; ++c) EXPECT_EQ(k.values[c], want[c]) << "channel " << c;
+             EXPECT_EQ(s.objects[0]->motion.end_behavior, 1);  // the key kept its length
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto scene = load("LWSC 1\n" + c.text + "\n");
+        c.check(*scene);
+    }
+}
+
 }  // namespace

@@ -5,6 +5,9 @@
 #include "platform/gl_dispatch.h"
 #include "tests/scene/scene_render_support.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -220,6 +223,40 @@ TEST_F(SceneRendering, ObjectsOutsideTheViewAreNotDrawn) {
         }
         EXPECT_EQ(DrawLog::events.find('D') != std::string::npos, c.drawn) << c.name;
         EXPECT_EQ(currentObject, scene->objects[0].get()) << c.name;
+    }
+}
+
+// A thousand objects drawn in one frame, chained each below the one before, or parented in
+// a loop: culling, the three passes and the sprites' view share each object's world matrix,
+// composed once (a loop's at three products a member), and every object is drawn.
+TEST_F(SceneRendering, ChainedObjectsArePlacedOnceAFrame) {
+    write("objects/tri.lwo", bigTriangle(litSurface(255, 255, 255)));
+    constexpr int count = 1000;
+    const struct {
+        std::string name;
+        std::function<std::string(int)> object;  // object i (from 0): the file's lines
+        std::uint64_t mostProducts;
+    } cases[] = {
+        {"chain",
+         [](int i) { return objectAt("tri.lwo", 0, 0, i == 0 ? 5.0f : 0.0f) + (i ? "ParentObject " + std::to_string(i) + "\n" : ""); },
+         count - 1},
+        // Each member one five-hundredth of a unit further; the whole loop puts each at 2.
+        {"loop",
+         [](int i) { return objectAt("tri.lwo", 0, 0, 0.002f) + "ParentObject " + std::to_string(i == 0 ? count : i) + "\n"; },
+         3 * count},
+    };
+    for (const auto& c : cases) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += c.object(i);
+        auto scene = load(text + cameraLines() + "EnableLensFlare\n");
+        DrawLog::events.clear();
+        const std::uint64_t before = worldMatrixProducts();
+        {
+            ScopedGlDispatch recording(DrawLog::table());
+            scene->render(0);
+        }
+        EXPECT_LE(worldMatrixProducts() - before, c.mostProducts) << c.name;
+        EXPECT_EQ(std::count(DrawLog::events.begin(), DrawLog::events.end(), 'D'), count) << c.name;
     }
 }
 

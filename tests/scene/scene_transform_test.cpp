@@ -6,6 +6,7 @@
 #include "math/matrix.h"
 #include "tests/scene/scene_test_support.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,53 @@ TEST_F(ItemTransforms, ALoopingParentChainStopsBeforeAnyObjectComesTwice) {
         for (auto& o : scene->objects) o->update(0);
         expectNear(transformed(worldOf(*scene->objects[10]), {}), {400, 0, 0}, "ring");
     }
+}
+
+// A chain of a thousand objects, each one unit along x from its parent; the root moves from
+// x = 0 at frame 0 to x = 10 at frame 10.
+std::string longChain(int count) {
+    std::string text = "AddNullObject Root\nObjectMotion (unnamed)\n9\n2\n"
+                       "0 0 0 0 0 0 1 1 1\n0 1 0 0 0\n10 0 0 0 0 0 1 1 1\n10 1 0 0 0\nEndBehavior 1\n";
+    for (int i = 1; i < count; ++i) text += objectLines({{{1, 0, 0, 0, 0, 0, 1, 1, 1}, i}});
+    return text;
+}
+
+// Placing every object of a frame costs one product per object below a parent, however long
+// the chains and in whatever order the objects are asked for; asking again costs nothing,
+// and an update anywhere makes every object follow.
+TEST_F(ItemTransforms, WorldMatricesAreComposedOnceARound) {
+    constexpr int count = 1000;
+    auto scene = load(longChain(count));
+    ASSERT_EQ(scene->objects.size(), std::size_t(count));
+    const SceneObject& deepest = *scene->objects.back();
+    for (double frame : {0.0, 10.0}) {
+        for (auto& o : scene->objects) o->update(frame);
+        const std::uint64_t before = worldMatrixProducts();
+        expectNear(transformed(worldOf(deepest), {}), {float(count - 1 + frame), 0, 0}, "the deepest first");
+        for (auto& o : scene->objects) worldOf(*o);
+        EXPECT_EQ(worldMatrixProducts() - before, std::uint64_t(count - 1)) << "frame " << frame;
+        for (auto& o : scene->objects) worldOf(*o);
+        EXPECT_EQ(worldMatrixProducts() - before, std::uint64_t(count - 1)) << "asked again, frame " << frame;
+        expectNear(transformed(worldOf(*scene->objects[500]), {}), {float(500 + frame), 0, 0}, "the middle");
+    }
+}
+
+// A loop of a thousand objects, each its predecessor's child and the first the last's: every
+// member's chain holds the whole loop once, and the loop costs three products a member.
+TEST_F(ItemTransforms, ALongLoopIsPlacedInProportionToItsLength) {
+    constexpr int count = 1000;
+    std::vector<Placed> ring;
+    for (int i = 0; i < count; ++i) ring.push_back({{1, 0, float(i), 0, 0, 0, 1, 1, 1}, i == 0 ? count : i});
+    auto scene = load(objectLines(ring));
+    for (auto& o : scene->objects) o->update(0);
+    const std::uint64_t before = worldMatrixProducts();
+    // Every member is moved by the whole loop: x by one each, z by the sum of 0 .. 999 (the
+    // file's z is negated).
+    for (std::size_t i : {std::size_t(0), std::size_t(1), std::size_t(count / 2), std::size_t(count - 1)})
+        expectNear(transformed(worldOf(*scene->objects[i]), {}), {float(count), 0, -499500.0f},
+                   "member " + std::to_string(i));
+    for (auto& o : scene->objects) worldOf(*o);
+    EXPECT_LE(worldMatrixProducts() - before, std::uint64_t(3 * count));
 }
 
 TEST_F(ItemTransforms, ObjectWorldBoundsCarryTheMeshBox) {

@@ -1,14 +1,17 @@
 // The inspector's scene command: a hand-made scene of a parent object, a null child with a
-// pivot, a light parented and targeted, and a camera looking at the parent.
+// pivot, a light parented and targeted, and a camera looking at the parent; and a deep chain
+// of null objects.
 
 #include "tools/inspect/inspect_command.h"
 
+#include "scene/scene_object.h"
 #include "tests/lwo/lwob_bytes.h"
 #include "tests/texture/picture_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
@@ -182,6 +185,24 @@ TEST_F(InspectScene, WorldPlacementAtAFrame) {
         EXPECT_EQ(at["fog"]["minDistance"], 5.0);
         EXPECT_EQ(at["fog"]["maxDistance"], 50.0);
     }
+}
+
+// Five thousand null objects, each one unit along x from the one before: every frame asked
+// for places each object once, at one matrix product below its parent.
+TEST_F(InspectScene, DeepChainsArePlacedOnceAFrame) {
+    constexpr int count = 5000;
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += "AddNullObject N\n" + motion("ObjectMotion", {1, 0, 0, 0, 0, 0, 1, 1, 1}) + "ParentObject " +
+                std::to_string(i) + "\n";
+    files_.write("scenes/chain.lws", text);
+    bool ok = false;
+    const std::uint64_t before = worldMatrixProducts();
+    const InspectReport report = run("scenes/chain.lws", {0, 30}, &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(worldMatrixProducts() - before, 2u * (count - 1));
+    for (const InspectReport& at : report["at"])
+        expectNumbers(at["objects"][count - 1]["worldPosition"], {count, 0, 0}, "the deepest at " + at["frame"].dump());
 }
 
 TEST_F(InspectScene, ToolPrintsTextAndJson) {
