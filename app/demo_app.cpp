@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/diagnostics.h"
 #include "platform/fast_memory_arena.h"
+#include "platform/fill_counter.h"
 #include "platform/frustum.h"
 #include "platform/gl_caps.h"
 #include "platform/render_state.h"
@@ -31,6 +32,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -195,7 +197,13 @@ int playHeadless(const Options& options, FrameDriver::Services services, Virtual
     auto frameStart = std::chrono::steady_clock::now();
     // Start-up runs from the program's start to the show's first frame, drawn.
     double startUpSeconds = 0;
+    // The timedemo counts the fragments each frame shades, where the driver can.
+    std::optional<FillCounter> fill;
+    auto addFill = [&](int elapsed, std::uint64_t fragments) {
+        if (report) report->addFill(elapsed, fragments, double(screenWidth) * double(screenHeight));
+    };
     services.frameRendered = [&](int elapsed) {
+        if (fill) fill->endFrame(elapsed);
         auto now = std::chrono::steady_clock::now();
         if (startUpSeconds == 0) startUpSeconds = std::chrono::duration<double>(now - programStart).count();
         if (report) {
@@ -236,6 +244,7 @@ int playHeadless(const Options& options, FrameDriver::Services services, Virtual
     if (options.timedemo && production) {
         report = std::make_unique<TimedemoReport>(production->sceneTrack());
         std::printf("timedemo: loaded in %.2f s\n", loadSeconds);
+        fill.emplace();
     }
 
     frameStart = std::chrono::steady_clock::now();
@@ -244,6 +253,7 @@ int playHeadless(const Options& options, FrameDriver::Services services, Virtual
         while (SDL_PollEvent(&e))
             if (e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE)) driver.escape();
         if (closing) break;
+        if (fill) fill->beginFrame(addFill);
         driver.runFrame();
         const std::uint32_t next =
             nextVirtualTime(clock.nowMs(), static_cast<std::uint32_t>(options.stepMs), options.snapshotTimes);
@@ -251,6 +261,8 @@ int playHeadless(const Options& options, FrameDriver::Services services, Virtual
         if (report && options.startMs + static_cast<int>(next) > options.endMs) break;
         clock.set(next);
     }
+    if (fill) fill->finish(addFill);
+    fill.reset();  // its queries go before the context
     driver.escape();
     driver.shutdown();
     if (int signal = interruption()) return reportInterruption(stderr, signal, clock.nowMs());

@@ -107,6 +107,14 @@ void TimedemoReport::addFrame(int elapsed, double seconds) {
     }
 }
 
+void TimedemoReport::addFill(int elapsed, std::uint64_t fragments, double pixels) {
+    const int i = track_.childAt(elapsed, nullptr);
+    if (i < 0 || pixels <= 0) return;
+    Section& s = sections_[static_cast<std::size_t>(i)];
+    ++s.filledFrames;
+    s.fill += static_cast<double>(fragments) / pixels;
+}
+
 void TimedemoReport::addWait(int elapsed, double seconds) {
     const int i = track_.childAt(elapsed, nullptr);
     if (i >= 0) sections_[static_cast<std::size_t>(i)].seconds += seconds;
@@ -147,12 +155,14 @@ void TimedemoReport::print(std::FILE* out, const char* (*sectionName)(int)) cons
         const double average = s.seconds > 0 ? s.frames / s.seconds : 0;
         const double minimum = s.slowest > 0 ? 1.0 / s.slowest : 0;
         const double median = s.median();
+        char fill[32] = "n/a";
+        if (s.filledFrames > 0) std::snprintf(fill, sizeof fill, "%.1fx", s.fill / s.filledFrames);
         std::fprintf(out,
                      "section %2zu %-16s %7.1f-%7.1f s: %6d frames, %8.1f fps average, %8.1f fps minimum, "
-                     "%8.1f fps median, slowest frame %.1fx the median at %.2f s\n",
+                     "%8.1f fps median, slowest frame %.1fx the median at %.2f s, fill %s\n",
                      i + 1, sectionName ? sectionName(static_cast<int>(i)) : "", s.start / 1000.0,
                      s.end / 1000.0, s.frames, average, minimum, median > 0 ? 1.0 / median : 0.0,
-                     median > 0 ? s.slowest / median : 0.0, s.slowestAt / 1000.0);
+                     median > 0 ? s.slowest / median : 0.0, s.slowestAt / 1000.0, fill);
     }
     const double total = seconds();
     std::fprintf(out, "timedemo: %d frames in %.2f s, %.1f fps average; slowest frame %.1fx its section's median\n",

@@ -43,6 +43,9 @@ public:
 
     // One rendered frame at show time `elapsed` that took `seconds` of real time.
     void addFrame(int elapsed, double seconds);
+    // The fragments the driver shaded for the frame at `elapsed`; `pixels` is the screen's
+    // size, so the report gives the fill as a multiple of it. A run without counts says n/a.
+    void addFill(int elapsed, std::uint64_t fragments, double pixels);
     // Time spent after the frame at `elapsed` waiting for the driver to finish the frames
     // it still holds: part of its section's total, not of any one frame.
     void addWait(int elapsed, double seconds);
@@ -66,6 +69,8 @@ private:
         double slowest = 0;  // the longest frame after the show's first, in seconds
         int slowestAt = 0;   // its show time
         std::vector<double> frameTimes;  // every frame after the show's first, in seconds
+        int filledFrames = 0;            // frames with a fragment count
+        double fill = 0;                 // their fragments, in screens
         double median() const;
     };
     const Sequence& track_;

@@ -26,6 +26,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <turbojpeg.h>
@@ -102,6 +103,24 @@ TEST(TimedemoReport, FindsSectionsCountsWaitsAndPrintsOnlySectionsWithFrames) {
     EXPECT_EQ(text.find("first"), std::string::npos) << text;
     EXPECT_EQ(text.find("third"), std::string::npos) << text;
     EXPECT_NE(text.find("timedemo: 2 frames in 0.05 s, 40.0 fps average"), std::string::npos) << text;
+}
+
+TEST(TimedemoReport, GivesEachSectionsFillAsScreensPerFrameOrNa) {
+    Sequence track;
+    for (int duration : {1000, 1000}) track.add(std::make_unique<Pause>(), duration);
+    TimedemoReport report(track);
+    for (int t : {0, 500, 1500}) report.addFrame(t, 0.010);
+    const double pixels = 640 * 480;
+    report.addFill(0, 640 * 480 * 3, pixels);
+    report.addFill(500, 640 * 480 * 4 + 640 * 240, pixels);  // 4.5 screens
+    report.addFill(-5, 1u << 30, pixels);                      // before the show: not counted
+    char buffer[1024] = {};
+    std::FILE* out = fmemopen(buffer, sizeof buffer, "w");
+    report.print(out, nullptr);
+    std::fclose(out);
+    const std::string text = buffer;
+    EXPECT_NE(text.find("0.50 s, fill 3.8x\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("1.50 s, fill n/a\n"), std::string::npos) << text;  // no counts there
 }
 
 // Runs the program itself on a small archive the test writes.
@@ -307,6 +326,9 @@ TEST_F(EndToEnd, TimedemoPlaysTheWholeShowOnTheVirtualClock) {
     int sections = 0;
     for (std::size_t p = out.find("section "); p != std::string::npos; p = out.find("section ", p + 1)) ++sections;
     EXPECT_EQ(sections, 14);
+    // Mesa counts the fragments it shades, so every section has a fill figure.
+    const std::regex fill(", fill [0-9]+\\.[0-9]x\n");
+    EXPECT_EQ(std::distance(std::sregex_iterator(out.begin(), out.end(), fill), std::sregex_iterator()), 14) << out;
     EXPECT_NE(out.find("morphing shapes      0.0-   61.7 s:     62 frames"), std::string::npos) << out;
 
     // A stretch of it: 94200 closes the twin scene's section, 95200 .. 110200 are the blobs'.
