@@ -7,7 +7,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv) {
     std::string dataPath = "data.vfs";
@@ -69,6 +71,11 @@ int main(int argc, char** argv) {
     archive = nullptr;
 
     const std::string text = json ? reportAsJson(report) + "\n" : reportAsText(report);
-    std::fputs(text.c_str(), ok ? stdout : stderr);
+    std::FILE* out = ok ? stdout : stderr;
+    // A report that did not reach its reader (a full disk, a closed pipe) is a failure.
+    if (std::fputs(text.c_str(), out) < 0 || std::fflush(out) != 0) {
+        std::fprintf(stderr, "quorvel-inspect: cannot write the report: %s\n", std::strerror(errno));
+        return 1;
+    }
     return ok ? 0 : 1;
 }
