@@ -154,8 +154,9 @@ struct Loop {
 };
 
 // Refuses, with a message, a data path that is missing, is neither a file nor a folder (a
-// FIFO would block the mount forever) or holds no file with anything in it.
-bool checkDataSource(const std::string& path) {
+// FIFO would block the mount forever) or holds no file with anything in it. What it mounts
+// stays mounted for the show: a large archive's directory is read once.
+bool checkDataSource(const std::string& path, Archive& probe) {
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
@@ -163,7 +164,6 @@ bool checkDataSource(const std::string& path) {
         showMessage("The data \"%s\" is neither a file nor a folder.\n", path.c_str());
         return false;
     }
-    Archive probe;
     if (probe.mount(path.c_str()) != 0) {
         showMessage("Cannot open the data archive \"%s\".\n", path.c_str());
         return false;
@@ -428,7 +428,8 @@ int playQuorvel(int argc, const char* const* argv) {
 
     // The data must be there before the screen changes mode, or the message would hide
     // behind a full-screen window.
-    if (!checkDataSource(options.data)) return 1;
+    Archive data;
+    if (!checkDataSource(options.data, data)) return 1;
 
     const ScreenMode mode = screenModeFor(settings.resolution);
     screenWidth = mode.width;
@@ -447,7 +448,6 @@ int playQuorvel(int argc, const char* const* argv) {
     switchDisplayMode();
     SDL_ShowWindow(showWindow());
 
-    Archive data;
     archive = &data;
     WallClock wallClock;
     VirtualClock virtualClock;

@@ -1,5 +1,6 @@
 #include "grid/relief_floor_scene.h"
 
+#include "platform/archive.h"
 #include "platform/gl_dispatch.h"
 #include "platform/render_state.h"
 #include "texture/picture_loader.h"
@@ -16,7 +17,10 @@ const Vec3 light{0.0f, 5.0f, 0.0f};
 
 std::unique_ptr<Image> loadRgba(const char* path) {
     std::unique_ptr<Image> image = loadPictureByExtension(path);
-    if (image) image->toRgba();
+    if (!image) return image;
+    image->toRgba();
+    // The relief takes its heights from a square picture only; another leaves it flat.
+    if (image->width != image->height && archive && archive->isMounted()) archive->refuse(path, "not square");
     return image;
 }
 

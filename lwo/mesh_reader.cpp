@@ -216,6 +216,7 @@ void Mesh::load(const char* path) {
 
     std::uint8_t header[12];
     if (archive->read(handle, 12, header) != 12) {
+        archive->refuse(path, "cannot be decoded");
         archive->close(handle);
         return;
     }
@@ -223,9 +224,12 @@ void Mesh::load(const char* path) {
     const std::uint32_t form = h.tag();
     const std::uint32_t formSize = h.u32();
     if (form != tagOf("FORM") || h.tag() != tagOf("LWOB")) {
+        archive->refuse(path, "cannot be decoded");
         archive->close(handle);
         return;
     }
+    // What the file holds is still read, but the viewer is told the object is incomplete.
+    if (static_cast<std::uint64_t>(archive->size(handle)) < 8ull + formSize) archive->refuse(path, "cut short");
 
     SurfaceLoadState state;
     Points points;

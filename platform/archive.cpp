@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <system_error>
 
 Archive* archive = nullptr;
@@ -22,18 +23,36 @@ bool ensurePhysfs() {
     return PHYSFS_init(nullptr) != 0;
 }
 
-void listInto(const std::string& dir, std::vector<std::string>& out) {
-    char** entries = PHYSFS_enumerateFiles(dir.c_str());
-    if (!entries) return;
-    for (char** e = entries; *e; ++e) {
-        std::string path = dir.empty() ? std::string(*e) : dir + "/" + *e;
-        PHYSFS_Stat st;
-        if (PHYSFS_stat(path.c_str(), &st) && st.filetype == PHYSFS_FILETYPE_DIRECTORY)
-            listInto(path, out);
-        else
-            out.push_back(path);
-    }
-    PHYSFS_freeList(entries);
+// PhysicsFS has one search path for the process, so archives that mount the same path share
+// its mount: how many of them hold each path.
+std::map<std::string, int>& mountHolders() {
+    static std::map<std::string, int> holders;
+    return holders;
+}
+
+PHYSFS_EnumerateCallbackResult collectName(void* names, const char*, const char* name) {
+    static_cast<std::vector<std::string>*>(names)->emplace_back(name);
+    return PHYSFS_ENUM_OK;
+}
+
+// The names in a folder of the source, unsorted. PHYSFS_enumerateFiles would keep its list
+// sorted by inserting each name in place, which is quadratic in a folder of many entries. On
+// disk the folder itself is asked: PhysicsFS lists nothing behind a link to a folder, though
+// it opens the files there.
+bool namesIn(const std::string& mountedPath, bool onDisk, const std::string& folder, std::vector<std::string>& names) {
+    names.clear();
+    if (!onDisk) return PHYSFS_enumerate(folder.c_str(), &collectName, &names) != 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator i(std::filesystem::path(mountedPath) / folder, error), end;
+         !error && i != end; i.increment(error))
+        names.push_back(i->path().filename().string());
+    return !error;
+}
+
+std::filesystem::path realFolder(const std::filesystem::path& path) {
+    std::error_code error;
+    std::filesystem::path real = std::filesystem::canonical(path, error);
+    return error ? path : real;
 }
 
 }  // namespace
@@ -49,16 +68,23 @@ void Archive::release() {
 
 int Archive::mount(const char* path) {
     if (!path || !ensurePhysfs()) return 1;
-    unmount();
     unreadable_.clear();
+    unreadableNames_.clear();
     filesRead_ = 0;
+    if (!mountedPath_.empty() && mountedPath_ == path) return 0;
+    unmount();
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
     const bool folder = std::filesystem::is_directory(status);
     if (!folder && !std::filesystem::is_regular_file(status)) return 1;
     // Links are followed only in folders; a zip's link entries stay refused.
     PHYSFS_permitSymbolicLinks(folder ? 1 : 0);
-    if (!PHYSFS_mount(path, nullptr, 1)) return 1;
+    int& holders = mountHolders()[path];
+    if (holders == 0 && !PHYSFS_mount(path, nullptr, 1)) {
+        mountHolders().erase(path);
+        return 1;
+    }
+    ++holders;
     mountedPath_ = path;
     mountedFolder_ = folder;
     return 0;
@@ -66,7 +92,11 @@ int Archive::mount(const char* path) {
 
 void Archive::unmount() {
     if (mountedPath_.empty()) return;
-    PHYSFS_unmount(mountedPath_.c_str());
+    auto holders = mountHolders().find(mountedPath_);
+    if (holders != mountHolders().end() && --holders->second == 0) {
+        PHYSFS_unmount(mountedPath_.c_str());
+        mountHolders().erase(holders);
+    }
     mountedPath_.clear();
     mountedFolder_ = false;
 }
@@ -115,9 +145,11 @@ int Archive::load(const char* name, std::vector<std::uint8_t>& data, const char*
 }
 
 void Archive::remember(const char* name, const char* reason) {
-    const bool known = std::any_of(unreadable_.begin(), unreadable_.end(),
-                                   [&](const Unreadable& u) { return u.name == name; });
-    if (!known) unreadable_.push_back({name, reason});
+    if (unreadableNames_.insert(name).second) unreadable_.push_back({name, reason});
+}
+
+void Archive::refuse(const char* name, const char* reason) {
+    if (name && reason) remember(name, reason);
 }
 
 int Archive::open(const char* name, int* handle) {
@@ -275,17 +307,86 @@ int Archive::size(int handle) const {
 }
 
 bool Archive::holdsReadableFile() const {
+    bool found = false;
     std::vector<std::uint8_t> data;
     const char* reason = "";
-    for (const std::string& name : list())
-        if (load(name.c_str(), data, &reason) == 0 && !data.empty()) return true;
-    return false;
+    visitEntries([&](const std::string& path, bool listed) {
+        found = listed && load(path.c_str(), data, &reason) == 0 && !data.empty();
+        return !found;
+    });
+    return found;
 }
 
-std::vector<std::string> Archive::list() const {
-    std::vector<std::string> names;
-    if (mountedPath_.empty()) return names;
-    listInto("", names);
-    std::sort(names.begin(), names.end());
-    return names;
+Archive::Listing Archive::walk() const {
+    Listing out;
+    visitEntries([&](const std::string& path, bool listed) {
+        (listed ? out.files : out.unlisted).push_back(path);
+        return true;
+    });
+    std::sort(out.files.begin(), out.files.end());
+    std::sort(out.unlisted.begin(), out.unlisted.end());
+    return out;
 }
+
+void Archive::visitEntries(const std::function<bool(const std::string&, bool)>& visit) const {
+    if (mountedPath_.empty()) return;
+    // While links are refused PhysicsFS stats every entry as it enumerates a folder, and one
+    // damaged entry then fails the whole folder. Links are permitted for the walk and each
+    // entry is looked at on its own.
+    const int linksPermitted = PHYSFS_symbolicLinksPermitted();
+    PHYSFS_permitSymbolicLinks(1);
+
+    struct Folder {
+        std::string path;
+        // The real folders it lies in, itself included (folder sources only): a link back
+        // to one of them would be walked without end.
+        std::vector<std::filesystem::path> within;
+    };
+    std::vector<Folder> pending{{"", {}}};
+    if (mountedFolder_) pending.back().within.push_back(realFolder(mountedPath_));
+    std::vector<std::string> names;
+    bool going = true;
+    while (going && !pending.empty()) {
+        const Folder folder = std::move(pending.back());
+        pending.pop_back();
+        if (!namesIn(mountedPath_, mountedFolder_, folder.path, names)) {
+            going = visit(folder.path + "/", false);
+            continue;
+        }
+        for (std::size_t i = 0; going && i < names.size(); ++i) {
+            const std::string& name = names[i];
+            const std::string path = folder.path.empty() ? name : folder.path + "/" + name;
+            // PhysicsFS drops repeated separators from a name it looks up, so a zip entry
+            // "a//b" sits in a folder named "" that stands for "a" itself: no open reaches it,
+            // and walking into it would never end. It is named "a//".
+            if (name.empty() || name == "." || name == "..") {
+                going = visit(name.empty() ? path + "/" : path, false);
+                continue;
+            }
+            PHYSFS_Stat st;
+            if (!PHYSFS_stat(path.c_str(), &st)) {
+                going = visit(path, false);
+                continue;
+            }
+            if (st.filetype == PHYSFS_FILETYPE_DIRECTORY && !mountedFolder_) {
+                pending.push_back({path, {}});
+                continue;
+            }
+            // Opens follow a folder's links; a zip's link entries are refused and never opened.
+            if (st.filetype == PHYSFS_FILETYPE_SYMLINK && !mountedFolder_) continue;
+            const std::filesystem::path onDisk = std::filesystem::path(mountedPath_) / path;
+            std::error_code error;
+            if (mountedFolder_ && std::filesystem::is_directory(onDisk, error)) {
+                Folder inner{path, folder.within};
+                inner.within.push_back(realFolder(onDisk));
+                if (std::find(folder.within.begin(), folder.within.end(), inner.within.back()) == folder.within.end())
+                    pending.push_back(std::move(inner));
+                continue;
+            }
+            going = visit(path, true);
+        }
+    }
+    PHYSFS_permitSymbolicLinks(linksPermitted);
+}
+
+std::vector<std::string> Archive::list() const { return walk().files; }

@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class Archive {
@@ -31,6 +33,9 @@ public:
     void release();
     // Makes the files of an archive file or a folder readable. Returns 0 on success; a path
     // that is neither a regular file nor a folder is refused before anything opens it.
+    // Mounting the path this archive already has mounted keeps the mount and only starts the
+    // lists below anew; archives that mount the same path share one mount of it, which the
+    // last of them to unmount takes down (reading a large archive's directory is costly).
     int mount(const char* path);
     void unmount();
     bool isMounted() const { return !mountedPath_.empty(); }
@@ -61,10 +66,26 @@ public:
     int atEnd(int handle) const;
     int size(int handle) const;
 
-    // Names of every file, sorted, with "/" separators (the inspector's listing).
+    // What a walk of the mounted source finds: every file, sorted, with "/" separators, and,
+    // sorted too, the entries that could not be followed (a damaged zip entry, a folder that
+    // would not enumerate, a name no open could reach such as "a//b"; a folder ends in "/").
+    // One damaged entry hides none of its neighbours. In a folder, links to folders are
+    // followed as an open would follow them, each real folder once; a zip's links are left out.
+    struct Listing {
+        std::vector<std::string> files;
+        std::vector<std::string> unlisted;
+    };
+    Listing walk() const;
+    // The files of walk().
     std::vector<std::string> list() const;
-    // True when at least one file of the mounted source opens with some content.
+    // True when at least one file of the mounted source opens with some content. The walk
+    // stops at the first such file.
     bool holdsReadableFile() const;
+
+    // For a reader that opened a file and could not use what it holds (a picture that does not
+    // decode, an object cut short): the name joins unreadable() with the reason, unless it is
+    // there already.
+    void refuse(const char* name, const char* reason);
 
     // Since the last mount (kept through unmount and release, so they can be reported once
     // loading is over): the names that could not be used, each once in the order first asked
@@ -85,6 +106,9 @@ private:
     // The next token NUL-terminated in text; false when none is left or it does not fit.
     bool nextTokenText(int handle, char* text, std::size_t capacity);
 
+    // Walks the mounted source (see walk()), handing each file and each entry that could not
+    // be followed to `visit` (listed false) in no particular order, until it returns false.
+    void visitEntries(const std::function<bool(const std::string& path, bool listed)>& visit) const;
     // Reads the whole entry; nonzero (and the reason) when it cannot be used.
     int load(const char* name, std::vector<std::uint8_t>& data, const char** reason) const;
     void remember(const char* name, const char* reason);
@@ -93,6 +117,7 @@ private:
     bool mountedFolder_ = false;
     std::vector<OpenFile> files_;
     std::vector<Unreadable> unreadable_;
+    std::unordered_set<std::string> unreadableNames_;
     int filesRead_ = 0;
 };
 

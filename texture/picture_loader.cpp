@@ -1,5 +1,7 @@
 #include "texture/picture_loader.h"
 
+#include "platform/archive.h"
+
 #include <cstring>
 
 namespace {
@@ -11,7 +13,7 @@ PictureDecoder byThreeLetters(const char* ext) {
     return PictureDecoder::None;
 }
 
-std::unique_ptr<Image> load(PictureDecoder decoder, const char* fileName) {
+std::unique_ptr<Image> decode(PictureDecoder decoder, const char* fileName) {
     switch (decoder) {
     case PictureDecoder::Jpeg: return loadJpeg(fileName);
     case PictureDecoder::Png: return loadPng(fileName);
@@ -19,6 +21,15 @@ std::unique_ptr<Image> load(PictureDecoder decoder, const char* fileName) {
     case PictureDecoder::None: break;
     }
     return nullptr;
+}
+
+// A file that could not be opened is already named by the archive with its reason (missing,
+// empty, ...), which stays; one that opened and gave no picture is named here.
+std::unique_ptr<Image> load(PictureDecoder decoder, const char* fileName) {
+    std::unique_ptr<Image> image = decode(decoder, fileName);
+    if (!image && decoder != PictureDecoder::None && fileName && archive && archive->isMounted())
+        archive->refuse(fileName, "cannot be decoded");
+    return image;
 }
 
 }  // namespace

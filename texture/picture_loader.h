@@ -1,6 +1,8 @@
 #pragma once
 // Reading pictures from the archive. Every loader returns null when the file is missing,
-// malformed or of a kind it does not handle; nothing is reported.
+// malformed or of a kind it does not handle. loadPicture and loadPictureByExtension name a
+// file that opened but did not decode among the archive's unreadable files; nothing is
+// printed here.
 
 #include "texture/image.h"
 #include "texture/picture_source.h"

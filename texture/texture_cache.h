@@ -6,7 +6,9 @@
 #include "texture/texture.h"
 #include "texture/texture_desc.h"
 
+#include <cstddef>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class TextureCache {
@@ -18,7 +20,7 @@ public:
     TextureCache(const TextureCache&) = delete;
     TextureCache& operator=(const TextureCache&) = delete;
 
-    // uncached false: the Texture of the first stored request equal to desc, else a new one,
+    // uncached false: the Texture of the stored request equal to desc, else a new one,
     // stored with a copy of desc. uncached true: always a new Texture, kept without a key.
     // Never null, even when the picture could not be loaded (its glName is then 0).
     Texture* get(const TextureDesc& desc, bool uncached = false);
@@ -34,8 +36,14 @@ public:
     int uncachedCount() const { return static_cast<int>(uncached_.size()); }
 
 private:
-    // Parallel lists in insertion order; nothing is evicted before exit.
-    std::vector<TextureDesc> requests_;
+    // Agrees with TextureDesc's ==: equal requests hash alike.
+    struct RequestHash {
+        std::size_t operator()(const TextureDesc& desc) const;
+    };
+    // Requests are found by hash, so a production that asks for many distinct pictures does
+    // not compare each new request with all before it. Nothing is evicted before exit; the
+    // textures are kept in the order first asked for.
+    std::unordered_map<TextureDesc, Texture*, RequestHash> requests_;
     std::vector<std::unique_ptr<Texture>> textures_;
     std::vector<std::unique_ptr<Texture>> uncached_;
 };

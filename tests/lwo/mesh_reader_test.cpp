@@ -356,3 +356,35 @@ TEST_F(ObjectFiles, SurfaceChunksWithoutPolygonsOrNamesChangeNothing) {
 }
 
 }  // namespace
+
+// Objects that opened but could not be read whole are named once among the archive's
+// unreadable files, as missing ones are.
+TEST_F(ObjectFiles, ObjectsThatCannotBeReadWholeAreNamedOnce) {
+    LwobBytes polys;
+    polygon(polys, {0, 1, 2}, 1);
+    const std::string whole = lwobFile(oneSurfaceHeader({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}).chunk("POLS", polys));
+    std::string lwo2 = whole;
+    lwo2.replace(8, 4, "LWO2");
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* reason;  // null: read whole, not named
+    } cases[] = {
+        {"objects/whole.lwo", whole, nullptr},
+        {"objects/half.lwo", whole.substr(0, whole.size() / 2), "cut short"},
+        {"objects/garbage.lwo", std::string(64, 'g'), "cannot be decoded"},
+        {"objects/lwo2.lwo", lwo2, "cannot be decoded"},
+        {"objects/header.lwo", whole.substr(0, 7), "cannot be decoded"},
+        {"objects/empty.lwo", "", "empty"},
+    };
+    for (const auto& c : cases) dir_.write(c.name, c.bytes);
+    ASSERT_EQ(archive_.mount(dir_.path().c_str()), 0);
+    for (int round = 0; round < 2; ++round)
+        for (const auto& c : cases) Mesh mesh(c.name);
+
+    std::vector<std::pair<std::string, std::string>> expected, got;
+    for (const auto& c : cases)
+        if (c.reason) expected.emplace_back(c.name, c.reason);
+    for (const Archive::Unreadable& u : archive_.unreadable()) got.emplace_back(u.name, u.reason);
+    EXPECT_EQ(got, expected);
+}

@@ -7,8 +7,11 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -333,6 +336,177 @@ TEST(ArchiveSources, OnlyASourceWithAFileOfSomeContentHoldsData) {
         const bool holds = archive.mount(path.c_str()) == 0 && archive.holdsReadableFile();
         EXPECT_EQ(holds, c.holdsData) << c.source;
     }
+}
+
+// A zip of stored entries written by libzip; a name ending in "/" is a folder entry.
+std::string writeStoredZip(const TempDir& dir, const std::string& name, const std::vector<std::string>& entries) {
+    const std::string path = (dir.path() / name).string();
+    int error = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!z) return path;
+    for (const std::string& entry : entries) {
+        if (!entry.empty() && entry.back() == '/') {
+            zip_dir_add(z, entry.c_str(), ZIP_FL_ENC_RAW);
+            continue;
+        }
+        zip_source_t* src = zip_source_buffer(z, entry.data(), entry.size(), 0);  // its own name as content
+        const zip_int64_t index = zip_file_add(z, entry.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_RAW);
+        zip_set_file_compression(z, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+    }
+    zip_close(z);
+    return path;
+}
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Damage done to one entry of a stored zip, found by its name in the headers.
+enum class Damage { LocalHeader, SizeInDirectory };
+
+void damage(const std::string& path, const std::string& entry, Damage how) {
+    std::string bytes = readBytes(path);
+    // The name follows its local header (30 bytes) first, then its directory record (46 bytes).
+    const std::size_t local = bytes.find(entry);
+    const std::size_t central = bytes.find(entry, local + 1);
+    ASSERT_NE(central, std::string::npos) << entry;
+    if (how == Damage::LocalHeader)
+        bytes.replace(local - 30, 4, "XXXX");
+    else
+        bytes[central - 46 + 20] = static_cast<char>(bytes[central - 46 + 20] + 7);  // the compressed size
+    writeBytes(path, bytes);
+}
+
+// Names that PhysicsFS folds onto another ("a//b" is looked up as "a/b") or that no open can
+// reach used to send the walk round one folder without end. Each table row is one archive.
+TEST(ArchiveListing, OddEntryNamesEndTheWalkAndAreNamed) {
+    struct Case {
+        std::vector<std::string> entries;
+        std::vector<std::string> files;
+        std::vector<std::string> unlisted;
+    } cases[] = {
+        {{"scenka4c.lws", "a//b.lws"}, {"scenka4c.lws"}, {"a//"}},
+        {{"scenka4c.lws", "a//"}, {"scenka4c.lws"}, {"a//"}},
+        {{"scenka4c.lws", "a/b//c.lws", "a/d.lws"}, {"a/d.lws", "scenka4c.lws"}, {"a/b//"}},
+        {{"/abs.lws", "scenka4c.lws"}, {"scenka4c.lws"}, {"abs.lws"}},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entries[1]);
+        const std::string path = writeStoredZip(dir, "odd.vfs", c.entries);
+        Archive archive;
+        ASSERT_EQ(archive.mount(path.c_str()), 0);
+        const Archive::Listing listing = archive.walk();
+        EXPECT_EQ(listing.files, c.files);
+        EXPECT_EQ(listing.unlisted, c.unlisted);
+        EXPECT_TRUE(archive.holdsReadableFile());
+    }
+}
+
+// A damaged entry at the top of a zip hides none of its neighbours from the listing, nor the
+// archive from the player, and is named among what could not be listed.
+TEST(ArchiveListing, ADamagedEntryHidesNoOther) {
+    const struct {
+        const char* entry;
+        Damage how;
+        bool opens;
+    } cases[] = {
+        {"bad.lws", Damage::LocalHeader, false},
+        {"bad.lws", Damage::SizeInDirectory, true},
+        {"textures/bad.jpg", Damage::LocalHeader, false},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.entry) + (c.how == Damage::LocalHeader ? " local header" : " size"));
+        const std::string path =
+            writeStoredZip(dir, "damaged.vfs", {"a.lws", "bad.lws", "textures/bad.jpg", "textures/good.jpg", "z.lws"});
+        damage(path, c.entry, c.how);
+        Archive archive;
+        ASSERT_EQ(archive.mount(path.c_str()), 0);
+        const Archive::Listing listing = archive.walk();
+        for (const char* good : {"a.lws", "textures/good.jpg", "z.lws"})
+            EXPECT_NE(std::find(listing.files.begin(), listing.files.end(), good), listing.files.end()) << good;
+        EXPECT_TRUE(archive.holdsReadableFile());
+        // What cannot be opened is named when the show asks for it.
+        int h = -1;
+        EXPECT_EQ(archive.open(c.entry, &h) == 0, c.opens);
+        ASSERT_EQ(archive.unreadable().size(), c.opens ? 0u : 1u);
+        if (!c.opens) EXPECT_EQ(archive.unreadable()[0].name, c.entry);
+    }
+}
+
+TEST(ArchiveListing, LinksToFoldersAreWalkedOnceAndLoopsEnd) {
+    TempDir elsewhere, dir;
+    elsewhere.write("textures/a.jpg", "A");
+    dir.write("scene.lws", "LWSC 1");
+    std::filesystem::create_directory_symlink(elsewhere.path() / "textures", dir.path() / "textures");
+    std::filesystem::create_directory_symlink(dir.path(), dir.path() / "loop");
+    std::filesystem::create_symlink(dir.path() / "scene.lws", dir.path() / "linked.lws");
+    Archive archive;
+    ASSERT_EQ(archive.mount(dir.path().c_str()), 0);
+    EXPECT_EQ(archive.list(), (std::vector<std::string>{"linked.lws", "scene.lws", "textures/a.jpg"}));
+    EXPECT_TRUE(archive.walk().unlisted.empty());
+}
+
+// Archives that mount the same path share one mount: one letting go leaves the other reading.
+TEST(ArchiveMount, ArchivesOfOnePathShareItsMount) {
+    TempDir dir;
+    const std::string path = writeStoredZip(dir, "data.vfs", {"scene.lws"});
+    Archive first, second;
+    ASSERT_EQ(first.mount(path.c_str()), 0);
+    ASSERT_EQ(second.mount(path.c_str()), 0);
+    second.release();
+    int h = -1;
+    EXPECT_EQ(first.open("scene.lws", &h), 0);
+    // Mounting its own path again keeps the mount and starts the lists anew.
+    EXPECT_NE(first.open("missing.lws", &h), 0);
+    ASSERT_EQ(first.mount(path.c_str()), 0);
+    EXPECT_TRUE(first.unreadable().empty());
+    EXPECT_EQ(first.open("scene.lws", &h), 0);
+}
+
+TEST(ArchiveProblems, AReaderRefusesWhatItCannotUseOnceAndKeepsAnEarlierReason) {
+    TempDir dir;
+    dir.write("garbage.jpg", "not a picture");
+    Archive archive;
+    ASSERT_EQ(archive.mount(dir.path().c_str()), 0);
+    int h = -1;
+    EXPECT_NE(archive.open("missing.jpg", &h), 0);
+    archive.refuse("missing.jpg", "cannot be decoded");
+    ASSERT_EQ(archive.open("garbage.jpg", &h), 0);
+    archive.refuse("garbage.jpg", "cannot be decoded");
+    archive.refuse("garbage.jpg", "cannot be decoded");
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const Archive::Unreadable& u : archive.unreadable()) got.emplace_back(u.name, u.reason);
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{{"missing.jpg", "missing"},
+                                                                    {"garbage.jpg", "cannot be decoded"}}));
+}
+
+// Every distinct unusable name is remembered once, in order. The names are kept by hash: the
+// old scan of the whole list for each new name took many minutes at this size.
+TEST(ArchiveProblems, ManyDistinctUnusableNamesAreEachRememberedOnce) {
+    TempDir dir;
+    const std::string path = writeStoredZip(dir, "data.vfs", {"scene.lws"});
+    Archive archive;
+    ASSERT_EQ(archive.mount(path.c_str()), 0);
+    constexpr int names = 200000;
+    const auto name = [](int i) { return "objects/missing" + std::to_string(i) + ".lwo"; };
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < names; ++i) archive.refuse(name(i).c_str(), "cannot be decoded");
+    // Opens that fail go the same way.
+    int h = -1;
+    EXPECT_NE(archive.open(name(names - 1).c_str(), &h), 0);
+    EXPECT_NE(archive.open(name(names).c_str(), &h), 0);
+    ASSERT_EQ(archive.unreadable().size(), static_cast<std::size_t>(names + 1));
+    EXPECT_EQ(archive.unreadable().front().name, name(0));
+    EXPECT_EQ(archive.unreadable()[names - 1].reason, "cannot be decoded");
+    EXPECT_EQ(archive.unreadable().back().name, name(names));
+    EXPECT_EQ(archive.unreadable().back().reason, "missing");
 }
 
 }  // namespace

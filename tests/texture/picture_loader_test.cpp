@@ -333,3 +333,41 @@ TEST(JpegDecoder, DamagedFilesReturnNothing) {
     };
     for (const auto& [what, file] : cases) EXPECT_EQ(decodeJpegBytes(file), nullptr) << what;
 }
+
+// A file that opened but gave no picture is named once among the archive's unreadable files,
+// like a missing one; the reason the archive gave first (missing, empty) stays.
+TEST(PictureReport, FilesThatDoNotDecodeAreNamedOnce) {
+    fixtures::TestArchive files;
+    const std::string jpg = fixtures::jpeg(fixtures::gradientRgb(32, 32), 32, 32, 3);
+    const std::string tga = fixtures::tga({.imageType = 2, .width = 3, .height = 2, .bitsPerPixel = 24},
+                                          concat(kRowA, kRowB), 0);
+    const std::string png = fixtures::png({.width = 2, .height = 1, .colorType = PNG_COLOR_TYPE_RGB,
+                                           .rows = {1, 2, 3, 4, 5, 6}});
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool write;  // false: no file at all
+        const char* reason;  // null: decodes, not named
+    };
+    const Case cases[] = {
+        {"textures/good.jpg", jpg, true, nullptr},
+        {"textures/garbage.jpg", std::string(300, 'g'), true, "cannot be decoded"},
+        {"textures/half.jpg", jpg.substr(0, jpg.size() / 2), true, "cannot be decoded"},
+        {"textures/half.png", png.substr(0, png.size() / 2), true, "cannot be decoded"},
+        {"textures/half.tga", tga.substr(0, tga.size() - 4), true, "cannot be decoded"},
+        {"textures/empty.png", "", true, "empty"},
+        {"textures/missing.tga", "", false, "missing"},
+    };
+    for (const Case& c : cases)
+        if (c.write) files.write(c.name, c.bytes);
+    for (int round = 0; round < 2; ++round)
+        for (const Case& c : cases) EXPECT_EQ(loadPictureByExtension(c.name) != nullptr, c.reason == nullptr) << c.name;
+    // A name that selects no decoder is never opened, so there is nothing to name.
+    EXPECT_EQ(loadPicture("textures/good.jpg", 7), nullptr);
+
+    std::vector<std::pair<std::string, std::string>> expected, got;
+    for (const Case& c : cases)
+        if (c.reason) expected.emplace_back(c.name, c.reason);
+    for (const Archive::Unreadable& u : archive->unreadable()) got.emplace_back(u.name, u.reason);
+    EXPECT_EQ(got, expected);
+}

@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
+#include <string>
+#include <vector>
 
 TEST(TextureDesc, DefaultsFollowTheRenderSettingsOfTheMoment) {
     TextureDesc plain;
@@ -164,4 +167,31 @@ TEST_F(TextureCacheTest, DestroyingTheCacheLeavesGlAlone) {
     }
     EXPECT_TRUE(glIsTexture(name));
     glDeleteTextures(1, &name);
+}
+
+// Requests are found by hash: a production naming many different missing pictures builds in
+// time in proportion to them (comparing each new request with every earlier one took minutes
+// at this size). Equal requests still share one texture, in the order first asked for.
+TEST_F(TextureCacheTest, ManyDistinctRequestsEachGetOneTexture) {
+    constexpr int count = 200000;
+    const auto name = [](int i) { return "textures/missing" + std::to_string(i) + ".jpg"; };
+    std::vector<Texture*> first;
+    for (int i = 0; i < count; ++i) first.push_back(cache.get(name(i).c_str(), 7));  // kind 7 reads nothing
+    EXPECT_EQ(cache.cachedCount(), count);
+    EXPECT_EQ(std::set<Texture*>(first.begin(), first.end()).size(), static_cast<std::size_t>(count));
+    for (int i = 0; i < count; i += 997) EXPECT_EQ(cache.get(name(i).c_str(), 7), first[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(cache.cachedCount(), count);
+}
+
+TEST_F(TextureCacheTest, RequestsThatCompareEqualShareATextureWhateverTheirBits) {
+    TextureDesc positive;
+    positive.fileName = "textures/bloby.jpg";
+    positive.params[0] = 0.0f;
+    TextureDesc negative = positive;
+    negative.params[0] = -0.0f;
+    EXPECT_EQ(cache.get(negative), cache.get(positive));
+    TextureDesc other = positive;
+    other.params[0] = 0.5f;
+    EXPECT_NE(cache.get(other), cache.get(positive));
+    EXPECT_EQ(cache.cachedCount(), 2);
 }

@@ -124,6 +124,43 @@ TEST(Inspect, ListsAroundADamagedZipEntryAndNamesIt) {
     }
 }
 
+// Names that PhysicsFS looks up as another ("a//b" as "a/b") once walked the listing round one
+// folder until the stack ran out; now the rest is listed and the odd entry is named.
+TEST(Inspect, ListsAroundEntriesWithDoubleSlashes) {
+    TempDir dir;
+    const std::filesystem::path path = dir.path() / "data.vfs";
+    const std::pair<const char*, const char*> cases[] = {{"a//b.lws", "a//"}, {"a//", "a//"}, {"/abs.lws", "abs.lws"}};
+    for (const auto& [odd, named] : cases) {
+        SCOPED_TRACE(odd);
+        StoredZip zip;
+        zip.add("scenka4c.lws", "LWSC 1");
+        zip.add(odd, "");
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << zip.bytes("");
+        Archive zipped;
+        ASSERT_EQ(zipped.mount(path.c_str()), 0);
+        Archive* previous = archive;
+        archive = &zipped;
+        bool ok = true;
+        const InspectReport report = run("ls", "", 512, &ok);
+        archive = previous;
+        EXPECT_EQ(report["files"], (InspectReport{"scenka4c.lws"}));
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(report["unlisted"], (InspectReport{named}));
+    }
+}
+
+// A report that cannot be written (a full disk) is an error, not a quiet success.
+TEST(Inspect, ToolFailsWhenItsReportCannotBeWritten) {
+    fixtures::TestArchive files;
+    files.write("scenes/s.lws", "LWSC 1");
+    int status = -1;
+    runInspectTool(files.path(), "ls > /dev/full", &status);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    runInspectTool(files.path(), "ls", &status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST(Inspect, PictureShowsTheDecoderAndTheTextureBuilt) {
     fixtures::TestArchive files;
     files.write("textures/wide.jpg", fixtures::jpeg(fixtures::gradientRgb(300, 200), 300, 200, 3));
