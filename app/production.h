@@ -7,22 +7,29 @@
 #include <memory>
 #include <vector>
 
+class RewindMontage;
+class Scene;
 class Sequence;
 
 class Production : public Show {
 public:
     Production();
 
-    // Draws a throwaway copy of the show, unseen behind the loading picture, at the first
-    // moments of every section and overlay, so that the driver does its first-use work (the
-    // variants of its pipeline a state needs, texture set-up) now rather than in the middle
-    // of the show. The copy shares the cached textures and meshes with the show that is
-    // built after it, and is gone before that show is built, so nothing the show draws is
-    // changed by it.
-    static void warmUpDriver();
-    // The show times the warm-up draws: the first frames of every child of every track and
-    // the middle of each 3D section, sorted, without repeats.
-    std::vector<int> warmUpTimes() const;
+    // The show as the program plays it: built (its shared meshes moved to the fast vertex
+    // memory as they load), then the driver warmed up with it.
+    static std::unique_ptr<Production> buildAndWarmUp();
+
+    // Draws the show's own effects, unseen in a corner of the back buffer behind the loading
+    // picture, at the first moments of every section and overlay, so that the driver does its
+    // first-use work (the variants of its pipeline a state needs, texture set-up) now rather
+    // than in the middle of the show. What the effects carry from one frame to the next is
+    // put back as construction left it, so the show draws what it would have drawn without.
+    // Counts no frame.
+    void warmUpDriver();
+    // The local times the warm-up draws a child of a track at: its first millisecond, and the
+    // middle of a 3D section, which changes what it draws as it goes (a glow's phases, a
+    // picture that changes).
+    static std::vector<int> warmUpTimes(int duration, bool sceneSection);
 
     // The 3D sections, in order; the timedemo reports per section of this track.
     const Sequence& sceneTrack() const { return *sceneTrack_; }
@@ -39,4 +46,9 @@ private:
     Sequence* sceneTrack_ = nullptr;
     Sequence* pictureTrack_ = nullptr;
     Sequence* flashTrack_ = nullptr;
+    // Every scene whose items the warm-up moves and puts back (the twin scene's pair keeps
+    // nothing from frame to frame: it draws no flares and reads no item before updating it).
+    std::vector<Scene*> scenes_;
+    // Its trail starts from the shared screen copy with the time at 0.
+    RewindMontage* montage_ = nullptr;
 };
