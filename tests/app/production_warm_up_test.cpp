@@ -20,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -99,20 +101,26 @@ TEST_F(ProductionWarmUp, BuildsEverythingOnceReportsOnlyTheShowAndKeepsFastMemor
     const std::vector<Scene*> scenes = trackScenes(*production);
     ASSERT_EQ(scenes.size(), 3u);
 
-    // Every object file of the hall was read once, by the show's own load.
-    int hallObjects = 0;
-    for (const auto& object : scenes[0]->objects) {
-        if (!object->meshPath) continue;
-        ++hallObjects;
-        EXPECT_EQ(meshRegistry.loadsOf(*object->meshPath), 1) << *object->meshPath;
-    }
-    EXPECT_GT(hallObjects, 0);
-
-    // One private copy per morphing object of the show, none left over from the warm-up.
+    // Every object file of these scenes was read once for the objects that share it and once
+    // for every morphing object's own copy: the warm-up read none again.
+    std::map<std::string, int> expectedLoads;
+    std::set<std::string> sharedPaths;
     int morphing = 0;
-    for (const Scene* scene : scenes)
-        for (const auto& object : scene->objects) morphing += object->meshPath && object->morphInvolved;
+    for (const Scene* scene : scenes) {
+        for (const auto& object : scene->objects) {
+            if (!object->meshPath) continue;
+            if (object->morphInvolved) {
+                ++expectedLoads[*object->meshPath];
+                ++morphing;
+            } else if (sharedPaths.insert(*object->meshPath).second) {
+                ++expectedLoads[*object->meshPath];
+            }
+        }
+    }
     EXPECT_GT(morphing, 0);
+    EXPECT_GT(sharedPaths.size(), 0u);
+    for (const auto& [path, loads] : expectedLoads) EXPECT_EQ(meshRegistry.loadsOf(path), loads) << path;
+    // No copy is left over from the warm-up.
     EXPECT_EQ(meshRegistry.privateCount(), morphing);
 
     // The arena had room, so every shared mesh's static geometry is in it.
