@@ -336,9 +336,10 @@ void Production::warmUpDriver() {
         for (int i = 0; i < track->count(); ++i) {
             Effect* child = track->child(i);
             // The montage remembers its last time and which of its two pictures holds the
-            // trail. Drawn once at time 0 it keeps that time, and its trail still starts from
-            // the shared copy, which the section before overwrites (or is cleared below); only
-            // the names of its two pictures are swapped, and both hold the same.
+            // trail. Drawn once, at time 0, it keeps the time it was built with, and its first
+            // frame in the show still lays the shared copy over the new picture (the section
+            // before fills it, or it is cleared below); it then keeps the result in its own
+            // picture rather than in the shared one, and every later frame reads it from there.
             if (child == montage_) {
                 glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
                 child->render(0);

@@ -49,6 +49,6 @@ private:
     // Every scene whose items the warm-up moves and puts back (the twin scene's pair keeps
     // nothing from frame to frame: it draws no flares and reads no item before updating it).
     std::vector<Scene*> scenes_;
-    // Its trail starts from the shared screen copy with the time at 0.
+    // Drawn only once by the warm-up: its trail depends on the frames before.
     RewindMontage* montage_ = nullptr;
 };
