@@ -310,9 +310,20 @@ void clearScreenCopy() {
 
 }  // namespace
 
-std::vector<int> Production::warmUpTimes(int duration, bool sceneSection) {
-    std::vector<int> times{1};
-    if (sceneSection && duration / 2 > 1) times.push_back(duration / 2);
+std::vector<int> Production::warmUpTimes() const {
+    std::vector<int> times;
+    for (const Sequence* track : {sceneTrack_, pictureTrack_, flashTrack_}) {
+        int start = 0;
+        for (int i = 0; i < track->count(); ++i) {
+            times.push_back(start + 1);
+            // A 3D section changes what it draws as it goes (a glow's phases, a picture that
+            // changes): its middle too.
+            if (track == sceneTrack_) times.push_back(start + track->duration(i) / 2);
+            start += track->duration(i);
+        }
+    }
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
     return times;
 }
 
@@ -332,25 +343,23 @@ void Production::warmUpDriver() {
     // that preparation, and the loading picture stays on screen.
     glEnable(GL_SCISSOR_TEST);
     glScissor(0, 0, 16, 16);
-    for (const Sequence* track : {sceneTrack_, pictureTrack_, flashTrack_}) {
-        for (int i = 0; i < track->count(); ++i) {
-            Effect* child = track->child(i);
-            // The montage remembers its last time and which of its two pictures holds the
-            // trail. Drawn once, at time 0, it keeps the time it was built with, and its first
-            // frame in the show still lays the shared copy over the new picture (the section
-            // before fills it, or it is cleared below); it then keeps the result in its own
-            // picture rather than in the shared one, and every later frame reads it from there.
-            if (child == montage_) {
-                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-                child->render(0);
-                continue;
-            }
-            for (int time : warmUpTimes(track->duration(i), track == sceneTrack_)) {
-                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-                child->render(time);
-            }
+    // Each track's child at every warm-up time, as the show would draw it then, but for the
+    // montage. It remembers its last time and which of its two pictures holds the trail.
+    // Drawn once, at time 0, it keeps the time it was built with, and its first frame in the
+    // show still lays the shared copy over the new picture (the section before fills it, or
+    // it is cleared below); it then keeps the result in its own picture rather than in the
+    // shared one, and every later frame reads it from there.
+    for (int time : warmUpTimes()) {
+        for (const Sequence* track : {sceneTrack_, pictureTrack_, flashTrack_}) {
+            int local = 0;
+            const int i = track->childAt(time, &local);
+            if (i < 0 || track->child(i) == montage_) continue;
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+            track->child(i)->render(local);
         }
     }
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    montage_->render(0);
     glFinish();
     glDisable(GL_SCISSOR_TEST);
     glScissor(0, 0, screenWidth, screenHeight);

@@ -26,10 +26,9 @@ public:
     // put back as construction left it, so the show draws what it would have drawn without.
     // Counts no frame.
     void warmUpDriver();
-    // The local times the warm-up draws a child of a track at: its first millisecond, and the
-    // middle of a 3D section, which changes what it draws as it goes (a glow's phases, a
-    // picture that changes).
-    static std::vector<int> warmUpTimes(int duration, bool sceneSection);
+    // The show times the warm-up draws: the first frames of every child of every track and
+    // the middle of each 3D section, sorted, without repeats.
+    std::vector<int> warmUpTimes() const;
 
     // The 3D sections, in order; the timedemo reports per section of this track.
     const Sequence& sceneTrack() const { return *sceneTrack_; }
