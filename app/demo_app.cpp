@@ -460,10 +460,7 @@ int playQuorvel(int argc, const char* const* argv) {
     FrameDriver::Services services;
     services.clock = &clock;
     services.dataPath = options.data;
-    services.buildShow = [] {
-        Production::warmUpDriver();
-        return std::make_unique<Production>();
-    };
+    services.buildShow = [] { return Production::buildAndWarmUp(); };
     services.swapBuffers = &swapBuffers;
     services.writeScreenshot = &writeScreenshot;
     services.startMs = static_cast<std::uint32_t>(options.startMs);

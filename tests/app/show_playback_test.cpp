@@ -219,16 +219,15 @@ TEST_F(ShowPlayback, SteadyPlaybackAllocatesNothing) {
     EXPECT_TRUE(allocating.empty()) << "frames that allocated:" << allocating;
 }
 
-// The warm-up draws a throwaway copy of the show: two fresh productions, one built after it
-// and one without, draw the same frames, bit for bit, where the sections start and where
-// effects carry something from one frame to the next (the blob's late camera, the swirl's
-// rows, the montage's trail, the relief's previous camera).
+// The warm-up draws the show's own effects before the show starts: two fresh productions, one
+// warmed up and one not, draw the same frames, bit for bit, where the sections start and where
+// effects carry something from one frame to the next (the flares' fades, the blob's late
+// camera, the swirl's rows, the montage's trail, the relief's previous camera).
 TEST_F(ShowPlayback, TheDriverWarmUpChangesNothingTheShowDraws) {
     Texture* const shared = screenCopyTexture;  // the suite's production draws its glows with it
-    const int times[] = {1, 61701, 61721, 94201, 94221, 94241, 126201, 126221, 207201, 207221, 207241, 234201, 234221};
-    const auto play = [&](bool warmUp) {
-        if (warmUp) Production::warmUpDriver();
-        Production show;
+    const int times[] = {1,      61701,  61721,  63701,  63721,  94201,  94221,  94241,  126201, 126221,
+                         150201, 150221, 181201, 181221, 207201, 207221, 207241, 234201, 234221};
+    const auto play = [&](Production& show) {
         std::vector<std::vector<std::uint8_t>> frames;
         for (int time : times) {
             setLevelFor(time);
@@ -237,8 +236,12 @@ TEST_F(ShowPlayback, TheDriverWarmUpChangesNothingTheShowDraws) {
         }
         return frames;
     };
-    const auto cold = play(false);
-    const auto warm = play(true);
+    std::vector<std::vector<std::uint8_t>> cold, warm;
+    {
+        Production show;
+        cold = play(show);
+    }
+    warm = play(*Production::buildAndWarmUp());
     screenCopyTexture = shared;
     ASSERT_EQ(cold.size(), warm.size());
     for (std::size_t i = 0; i < cold.size(); ++i) {

@@ -1,0 +1,147 @@
+// The show as the program builds it, with the driver warmed up, on the archive the build
+// writes: nothing loaded twice, nothing reported before the show has played, and the shared
+// meshes in the fast vertex memory the scenes' load moves them to.
+#include "app/production.h"
+
+#include "effects/scene_effect.h"
+#include "lwo/mesh.h"
+#include "platform/archive.h"
+#include "platform/audio.h"
+#include "platform/diagnostics.h"
+#include "platform/fast_memory_arena.h"
+#include "platform/gl_caps.h"
+#include "platform/settings.h"
+#include "scene/mesh_registry.h"
+#include "scene/scene.h"
+#include "tests/support/fixed_level_audio.h"
+#include "tests/support/gl_context.h"
+#include "texture/texture_cache.h"
+#include "timeline/sequence.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int width = 320, height = 240;
+
+// Room for every shared mesh and grid of the show, in plain memory standing in for the
+// driver's.
+constexpr int arenaSize = 32 << 20;
+alignas(32) unsigned char arenaBytes[arenaSize];
+
+FastMemoryDriver plainMemory() {
+    FastMemoryDriver d{};
+    d.allocate = [](GLsizei size, GLfloat, GLfloat, GLfloat) -> void* {
+        return size <= GLsizei(sizeof arenaBytes) ? arenaBytes : nullptr;
+    };
+    d.free = [](void*) {};
+    d.declareRange = [](GLsizei, void*) {};
+    return d;
+}
+
+// The scenes the scene track plays itself (the hall, scene ten, the shards).
+std::vector<Scene*> trackScenes(const Production& production) {
+    std::vector<Scene*> scenes;
+    const Sequence& track = production.sceneTrack();
+    for (int i = 0; i < track.count(); ++i)
+        if (auto* effect = dynamic_cast<SceneEffect*>(track.child(i))) scenes.push_back(&effect->scene());
+    return scenes;
+}
+
+class ProductionWarmUp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gl = std::make_unique<TestGlContext>(width, height);
+        ASSERT_TRUE(gl->ok());
+        enterShowGlState(width, height);
+        ASSERT_EQ(data.mount(QUORVEL_SHOW_ARCHIVE), 0) << "no archive at " QUORVEL_SHOW_ARCHIVE;
+        archive = &data;
+        audio = &music;
+        musicStream = 7;
+        music.level = 64 | 64 << 16;
+        savedFlag = glCaps.NV_vertex_array_range;
+        glCaps.NV_vertex_array_range = 1;
+        arena = std::make_unique<FastMemoryArena>(arenaSize, plainMemory());
+        fastMemoryArena = arena.get();
+        settings.showFps = 1;
+        setMessageSink([this](const std::string& text) { messages.push_back(text); });
+    }
+
+    void TearDown() override {
+        production.reset();
+        setMessageSink({});
+        settings.showFps = 0;
+        meshRegistry.release();
+        textureCache.release();
+        fastMemoryArena = nullptr;
+        arena.reset();
+        glCaps.NV_vertex_array_range = savedFlag;
+        audio = nullptr;
+        archive = nullptr;
+        gl.reset();
+    }
+
+    std::unique_ptr<TestGlContext> gl;
+    Archive data;
+    FixedLevelAudio music;
+    std::unique_ptr<FastMemoryArena> arena;
+    int savedFlag = 0;
+    std::vector<std::string> messages;
+    std::unique_ptr<Production> production;
+};
+
+TEST_F(ProductionWarmUp, BuildsEverythingOnceReportsOnlyTheShowAndKeepsFastMemory) {
+    production = Production::buildAndWarmUp();
+    const std::vector<Scene*> scenes = trackScenes(*production);
+    ASSERT_EQ(scenes.size(), 3u);
+
+    // Every object file of these scenes was read once for the objects that share it and once
+    // for every morphing object's own copy: the warm-up read none again.
+    std::map<std::string, int> expectedLoads;
+    std::set<std::string> sharedPaths;
+    int morphing = 0;
+    for (const Scene* scene : scenes) {
+        for (const auto& object : scene->objects) {
+            if (!object->meshPath) continue;
+            if (object->morphInvolved) {
+                ++expectedLoads[*object->meshPath];
+                ++morphing;
+            } else if (sharedPaths.insert(*object->meshPath).second) {
+                ++expectedLoads[*object->meshPath];
+            }
+        }
+    }
+    EXPECT_GT(morphing, 0);
+    EXPECT_GT(sharedPaths.size(), 0u);
+    for (const auto& [path, loads] : expectedLoads) EXPECT_EQ(meshRegistry.loadsOf(path), loads) << path;
+    // No copy is left over from the warm-up.
+    EXPECT_EQ(meshRegistry.privateCount(), morphing);
+
+    // The arena had room, so every shared mesh's static geometry is in it.
+    int moved = 0;
+    for (const Scene* scene : scenes) {
+        for (const auto& object : scene->objects) {
+            if (!object->mesh || object->morphInvolved) continue;
+            for (const auto& surface : object->mesh->surfaces) {
+                if (surface->deformers || surface->pointSprites || !surface->base.positions) continue;
+                EXPECT_EQ(surface->base.inFastMemory, 1) << *object->meshPath << ", surface " << surface->name;
+                ++moved;
+            }
+        }
+    }
+    EXPECT_GT(moved, 0);
+
+    // Nothing is reported while the show loads; its end reports its own frames.
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    for (int time : {0, 40, 80, 120}) production->render(time);
+    production.reset();
+    EXPECT_EQ(messages, (std::vector<std::string>{"Average fps: " + std::to_string(Show::averageFps(4, 120)) + "\n"}));
+}
+
+}  // namespace
