@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 class MountedArchive : public ::testing::Test {
@@ -55,6 +57,29 @@ TEST_F(MountedArchive, EnvelopeFilesReadBackKeyForKey) {
             EXPECT_NEAR(e->keys[k].cont, named.curve.keys[k].shape.continuity, 1e-6);
         }
     }
+}
+
+// The opening's blob is a sphere below weight 0 and a torus from 1 on; any weight between
+// tears it open. Read as the player reads it and evaluated at every millisecond of the
+// section and its fade (ms x 0.03 frames), the weight only passes through the blend in
+// brief jumps, never holds there.
+TEST_F(MountedArchive, OpeningMorphNeverRestsBetweenSphereAndTorus) {
+    std::unique_ptr<Envelope> e = readEnvelopeFile("motions/morph1.env");
+    ASSERT_TRUE(e);
+    int run = 0, longestRun = 0, runs = 0, spheres = 0, tori = 0;
+    for (int ms = 0; ms <= 63700; ++ms) {
+        e->evaluate(ms * 0.03);
+        const bool blended = e->value > 0.0f && e->value < 1.0f;
+        if (blended && run == 0) ++runs;
+        run = blended ? run + 1 : 0;
+        longestRun = std::max(longestRun, run);
+        spheres += e->value <= 0.0f;
+        tori += e->value >= 1.0f;
+    }
+    EXPECT_LE(longestRun, 12);  // under one frame of the show at 60 frames a second
+    EXPECT_LE(runs, 10);
+    EXPECT_GT(spheres, 20000);  // both shapes get their time on screen
+    EXPECT_GT(tori, 15000);
 }
 
 // Every picture decodes with the player's decoder chosen by its extension, at its intended
