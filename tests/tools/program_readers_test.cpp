@@ -82,6 +82,37 @@ TEST_F(MountedArchive, OpeningMorphNeverRestsBetweenSphereAndTorus) {
     EXPECT_GT(tori, 15000);
 }
 
+// A loud kick draws a beat picture about 3.2 screens wide (level 0.94: w = 2 (0.94 - 0.2)^2),
+// centred. The word must stay inside the middle 1 / 3.2 of the picture: away from the light
+// bars (rows 0.2, 0.35 ... 0.8 of the height, 3 pixels each) the outer columns are dark.
+TEST_F(MountedArchive, BeatWordsStayInFrameAtTheLoudestKick) {
+    for (int index = 0; index < 4; ++index) {
+        const std::string path = "beat" + std::to_string(index) + ".jpg";
+        SCOPED_TRACE(path);
+        std::unique_ptr<Image> image = loadPicture(path.c_str(), 0);
+        ASSERT_NE(image, nullptr);
+        image->toRgba();
+        const int w = image->width, h = image->height;
+        const int inner = static_cast<int>(w * 0.5f / 3.2f);
+        int brightOutside = 0, brightInside = 0;
+        for (int y = 0; y < h; ++y) {
+            bool bar = false;
+            for (int i = 0; i < 5; ++i) {
+                const float top = h * (0.2f + i * 0.15f);
+                bar = bar || (y >= top - 3 && y <= top + 6);
+            }
+            if (bar) continue;
+            for (int x = 0; x < w; ++x) {
+                const std::uint8_t* p = &image->pixels[(static_cast<std::size_t>(y) * w + x) * 4];
+                const bool bright = std::max({p[0], p[1], p[2]}) > 40;
+                (std::abs(x - w / 2) > inner ? brightOutside : brightInside) += bright;
+            }
+        }
+        EXPECT_EQ(brightOutside, 0);
+        EXPECT_GT(brightInside, w * h / 50);  // the word is there
+    }
+}
+
 // Every picture decodes with the player's decoder chosen by its extension, at its intended
 // size and in the layout its format gives; lossless ones match ImageMagick's pixels.
 TEST_F(MountedArchive, EveryPictureDecodesAtItsIntendedSize) {
