@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 class MountedArchive : public ::testing::Test {
@@ -54,6 +56,60 @@ TEST_F(MountedArchive, EnvelopeFilesReadBackKeyForKey) {
             EXPECT_EQ(e->keys[k].linear != 0, named.curve.keys[k].shape.linear);
             EXPECT_NEAR(e->keys[k].cont, named.curve.keys[k].shape.continuity, 1e-6);
         }
+    }
+}
+
+// The opening's blob is a sphere below weight 0 and a torus from 1 on; any weight between
+// tears it open. Read as the player reads it and evaluated at every millisecond of the
+// section and its fade (ms x 0.03 frames), the weight only passes through the blend in
+// brief jumps, never holds there.
+TEST_F(MountedArchive, OpeningMorphNeverRestsBetweenSphereAndTorus) {
+    std::unique_ptr<Envelope> e = readEnvelopeFile("motions/morph1.env");
+    ASSERT_TRUE(e);
+    int run = 0, longestRun = 0, runs = 0, spheres = 0, tori = 0;
+    for (int ms = 0; ms <= 63700; ++ms) {
+        e->evaluate(ms * 0.03);
+        const bool blended = e->value > 0.0f && e->value < 1.0f;
+        if (blended && run == 0) ++runs;
+        run = blended ? run + 1 : 0;
+        longestRun = std::max(longestRun, run);
+        spheres += e->value <= 0.0f;
+        tori += e->value >= 1.0f;
+    }
+    EXPECT_LE(longestRun, 12);  // under one frame of the show at 60 frames a second
+    EXPECT_LE(runs, 10);
+    EXPECT_GT(spheres, 20000);  // both shapes get their time on screen
+    EXPECT_GT(tori, 15000);
+}
+
+// A loud kick draws a beat picture about 3.2 screens wide (level 0.94: w = 2 (0.94 - 0.2)^2),
+// centred. The word must stay inside the middle 1 / 3.2 of the picture: away from the light
+// bars (rows 0.2, 0.35 ... 0.8 of the height, 3 pixels each) the outer columns are dark.
+TEST_F(MountedArchive, BeatWordsStayInFrameAtTheLoudestKick) {
+    for (int index = 0; index < 4; ++index) {
+        const std::string path = "beat" + std::to_string(index) + ".jpg";
+        SCOPED_TRACE(path);
+        std::unique_ptr<Image> image = loadPicture(path.c_str(), 0);
+        ASSERT_NE(image, nullptr);
+        image->toRgba();
+        const int w = image->width, h = image->height;
+        const int inner = static_cast<int>(w * 0.5f / 3.2f);
+        int brightOutside = 0, brightInside = 0;
+        for (int y = 0; y < h; ++y) {
+            bool bar = false;
+            for (int i = 0; i < 5; ++i) {
+                const float top = h * (0.2f + i * 0.15f);
+                bar = bar || (y >= top - 3 && y <= top + 6);
+            }
+            if (bar) continue;
+            for (int x = 0; x < w; ++x) {
+                const std::uint8_t* p = &image->pixels[(static_cast<std::size_t>(y) * w + x) * 4];
+                const bool bright = std::max({p[0], p[1], p[2]}) > 40;
+                (std::abs(x - w / 2) > inner ? brightOutside : brightInside) += bright;
+            }
+        }
+        EXPECT_EQ(brightOutside, 0);
+        EXPECT_GT(brightInside, w * h / 50);  // the word is there
     }
 }
 

@@ -1,5 +1,5 @@
 // Stand-alone curves: the four metaball paths of the blob section and the envelope that
-// morphs the opening's shape between sphere and torus.
+// switches the opening's shape between sphere and torus.
 
 #include "tools/content/production.h"
 
@@ -29,22 +29,27 @@ MotionCurve ballPath(int ball) {
     return curve;
 }
 
-// Blend weight 0 (sphere) .. 1 (torus) over a 900-frame cycle, played at 30 frames per
-// second and repeated: holds, swells with tension, a straight fall and a half-way pause.
+// The weight of the opening's blob: below 0 the sphere alone, 1 and above the torus alone.
+// In between the two grids blend point for point, and the sphere's poles open into rings
+// and its sides fold through the torus's hole: a torn sheet, not a shape. So the curve only
+// ever holds at -1 (sphere) or 2 (torus) and jumps between them within one frame, on the
+// peak of a picture flash and its bell, or on a phrase; every segment is straight, so
+// nothing overshoots into the blend. The section and its fade run to frame 1911.
 EnvelopeCurve morphEnvelope() {
+    constexpr float kSphere = -1.0f, kTorus = 2.0f;
+    // Flash peaks at 9.7, 13.7, 17.7, 20.7, 43.7, 48.7 and 53.7 s; the phrase at 32.2 s.
+    const int changes[] = {291, 411, 531, 621, 966, 1311, 1461, 1611};
+    const CurveShape straight{0, 0, 0, true};
     EnvelopeCurve curve;
-    curve.endBehavior = 2;
-    curve.keys = {
-        {0.0f, 0, {}},
-        {0.0f, 120, {1, 0, 0, false}},
-        {1.0f, 270, {0, 0, 0.4, false}},
-        {1.0f, 420, {1, 0, 0, false}},
-        {0.4f, 540, {0, -0.6, 0, false}},
-        {0.4f, 600, {0, 0, 0, true}},
-        {1.0f, 720, {0.3, 0, 0.5, false}},
-        {0.0f, 840, {0, 0, 0, true}},
-        {0.0f, 900, {0, 0, 0, false}},
-    };
+    curve.endBehavior = 1;
+    float shape = kSphere;
+    curve.keys.push_back({shape, 0, straight});
+    for (int frame : changes) {
+        curve.keys.push_back({shape, frame - 1, straight});
+        shape = shape == kSphere ? kTorus : kSphere;
+        curve.keys.push_back({shape, frame, straight});
+    }
+    curve.keys.push_back({shape, 1911, straight});
     return curve;
 }
 

@@ -157,12 +157,49 @@ Painted clipPicture(int index, FontRenderer& fonts, int w, int h) {
 const char* const kBeatWords[4] = {"pulse", "glow", "drift", "shine"};
 const std::uint32_t kBeatColors[4] = {kTeal, kAmber, kRose, kIce};
 
+// The mask narrowed to `factor` of its width, each new column the average of the columns it
+// covers.
+Mask narrowed(const Mask& mask, float factor) {
+    Mask out(std::max(1, static_cast<int>(std::lround(mask.width * factor))), mask.height);
+    const float step = static_cast<float>(mask.width) / out.width;
+    for (int x = 0; x < out.width; ++x) {
+        const float from = x * step, to = from + step;
+        for (int y = 0; y < mask.height; ++y) {
+            float sum = 0;
+            for (int sx = static_cast<int>(from); sx < std::min(mask.width, static_cast<int>(std::ceil(to))); ++sx) {
+                const float cover = std::min(to, sx + 1.0f) - std::max(from, static_cast<float>(sx));
+                sum += mask.at(sx, y) * cover;
+            }
+            out.at(x, y) = sum / step;
+        }
+    }
+    return out;
+}
+
+// The beat pictures are stretched sideways by the music: at the loudest kick of their
+// section (a level of about 0.94) a picture is drawn about 3.2 times the screen's width. The
+// word is narrow and tall at rest, then, so that it swells to wide letters on a kick and
+// still stays inside the frame.
+constexpr float kBeatPeakStretch = 3.2f;
+
 Painted beatPicture(int index, FontRenderer& fonts, int w, int h) {
     Canvas c(w, h);
     Color col = color(kBeatColors[index]);
     for (int i = 0; i < 5; ++i)  // light bars behind the word
         c.rect(0, h * (0.2f + i * 0.15f), w, h * (0.2f + i * 0.15f) + 3, scaled(col, 0.15f + 0.05f * i));
-    title(c, fonts, kBeatWords[index], FontFace::SansBold, h / 3, w * 0.5f, h * 0.5f, col, 1.2f, 6);
+    const int size = h * 2 / 5, pad = size / 2 + 4;
+    const float condense = 0.5f;
+    Mask mask = narrowed(fonts.renderLine(kBeatWords[index], FontFace::SansBold, size, 4, pad), condense);
+    // Everything drawn, glow included, fits in the middle 1 / kBeatPeakStretch of the width.
+    const int blurRadius = std::max(2, size / 10);
+    const float glowReach = 2.0f * blurRadius;  // where three box passes leave little light
+    const float allowed = w / kBeatPeakStretch * 0.92f, wide = mask.width - 2 * pad * condense + 2 * glowReach;
+    if (wide > allowed) mask = narrowed(mask, allowed / wide);
+    const int left = (w - mask.width) / 2, top = (h - mask.height) / 2;
+    Mask halo = mask;
+    halo.blur(blurRadius);
+    c.paintMask(halo, left, top, {col.r, col.g, col.b, 1.2f}, true);
+    c.paintMask(mask, left, top, col);
     return c;
 }
 

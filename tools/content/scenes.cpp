@@ -116,11 +116,11 @@ LwScene opening() {
     s.previewLastFrame = 1851;
     s.objects.push_back(null("Focus", stillMotion(1.5f, 0, -30)));                              // 1
     s.objects.push_back(object("Objects\\floor_disc.lwo", stillMotion(0, 0, 10)));              // 2
-    LwSceneObject sunDisc = object("Objects\\sun_disc.lwo", stillMotion(0, 12, 88));
+    LwSceneObject sunDisc = object("Objects\\sun_disc.lwo", stillMotion(26, 12, 88));
     sunDisc.unaffectedByFog = true;
     s.objects.push_back(sunDisc);                                                                // 3
     for (int k = 0; k < 8; ++k) {                                                                // 4..11
-        float a = (k * 45.0f + 22.5f) / kDegrees;
+        float a = (k * 45.0f + 34.0f) / kDegrees;  // no pillar stands straight behind the blob at the start
         s.objects.push_back(object("C:\\Velmar\\Quorvel\\Objects\\pillar.lwo",
                                    stillMotion(34 * std::cos(a), 0, 14 + 30 * std::sin(a), k * 15.0f)));
     }
@@ -128,15 +128,26 @@ LwScene opening() {
     s.ambientIntensity = envelope({{0.1f, 0, {}}, {0.35f, 900, {}}, {0.2f, 1851, {}}});
     s.globalFlareIntensity = 0.9;
     s.lights.push_back(distant("Key", 20, 35, kCream, 0.9));
-    LwSceneLight sun = point("SunLamp", stillMotion(0, 14, 84), kAmber, 1.2, 220.0);
+    LwSceneLight sun = point("SunLamp", stillMotion(26, 14, 84), kAmber, 1.2, 220.0);
     sun.lensFlare = true;
     sun.flareIntensity = envelope({{0.0f, 0, {}}, {0.0f, 120, {}}, {1.0f, 420, {}}});
     s.lights.push_back(sun);
     s.lights.push_back(spot("RoseSpot", stillMotion(-24, 28, -30), 1, kRose,
                             envelope({{0.4f, 0, {}}, {1.0f, 600, {}}, {0.6f, 1200, {}}, {1.0f, 1851, {}}}), 120.0,
                             envelope({{25.0f, 0, {}}, {40.0f, 900, {0.5, 0, 0, false}}, {25.0f, 1851, {}}})));
-    // Close behind the blob (about 12 units off), the colonnade and ribbons beyond it.
-    s.camera.motion = path({{0, -5, 4, -58}, {600, 3, 2, -55}, {1200, 5, 1.5f, -53}, {1851, 0, 3, -56}});
+    // Close behind the blob (about 12 units off), the colonnade and ribbons beyond it. The
+    // camera changes its line on the music's phrases (16 s, 8 bars): a slow rise out of the
+    // dark, low from the right, high on the right, low on the left under the title, from
+    // above, close and low, and back to the middle for the fade.
+    s.camera.motion = path({{0, -5, 4, -58},
+                            {240, -3, 5, -58},
+                            {486, 6, 1, -56},
+                            {726, 8, 6, -53},
+                            {966, -7, 0.5f, -55},
+                            {1206, -4, 7, -58},
+                            {1446, 2, -1, -54},
+                            {1686, 6, 5, -57},
+                            {1851, 0, 3, -56}});
     s.camera.target = 1;
     s.camera.zoom = 3.2;
     s.backdropColor = rgb8(kInk);
@@ -164,8 +175,8 @@ LwScene captions() {
     presents.parent = 1;
     s.objects.push_back(presents);                                                                // 3
     LwSceneObject quorvel = object("Objects\\cap_quorvel.lwo",
-                                   path({{0, 0, 25, 40}, {870, 0, 25, 40, 0, 0, 0, 1, hold}, {960, 0, 2.5f, 9},
-                                         {1290, 0, 2.5f, 7}, {1350, 0, 16, 7, 0, -30}}));
+                                   path({{0, 0, 25, 40}, {870, 0, 25, 40, 0, 0, 0, 1, hold}, {960, 0, 3.3f, 9},
+                                         {1290, 0, 3.3f, 7}, {1350, 0, 16, 7, 0, -30}}));
     s.objects.push_back(quorvel);                                                                 // 4
     s.ambientIntensity = 0.3;
     s.lights.push_back(distant("Front", 0, 10, kCream, 1.0));
