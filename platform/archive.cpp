@@ -26,8 +26,10 @@ bool ensurePhysfs() {
 // PhysicsFS has one search path for the process, so archives that mount the same path share
 // its mount: how many of them hold each path.
 std::map<std::string, int>& mountHolders() {
-    static std::map<std::string, int> holders;
-    return holders;
+    // Never destroyed: an archive that lives in a static (a fuzzer's, a tool's) unmounts at
+    // exit, after function-local statics made later than it are gone.
+    static auto* holders = new std::map<std::string, int>;
+    return *holders;
 }
 
 PHYSFS_EnumerateCallbackResult collectName(void* names, const char*, const char* name) {
