@@ -258,18 +258,7 @@ bool writeWav(const std::string& path, const Pcm& pcm, std::size_t first, std::s
     }
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
-    bool written = writeWavInto(file, pcm, first, frames);
-    int error = errno;
-    if (std::fclose(file) != 0 && written) {
-        written = false;
-        error = errno;
-    }
-    if (!written) {
-        // Half a soundtrack on a full disk would only be taken for a whole one later.
-        std::remove(path.c_str());
-        errno = error;
-    }
-    return written;
+    return closeWrittenFile(file, path, writeWavInto(file, pcm, first, frames));
 }
 
 std::filesystem::path temporaryFolder(std::string* note) {

@@ -87,19 +87,22 @@ bool writePngInto(std::FILE* file, const std::uint8_t* rgb, int width, int heigh
 
 }  // namespace
 
-bool writePng(const std::string& path, const std::uint8_t* rgb, int width, int height, int compressionLevel) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    bool written = writePngInto(file, rgb, width, height, compressionLevel);
+bool closeWrittenFile(std::FILE* file, const std::string& path, bool written) {
     int error = errno;
+    // A small file reaches the disk only when it is closed, so a full disk shows here.
     if (std::fclose(file) != 0 && written) {
         written = false;
         error = errno;
     }
     if (!written) {
-        // An empty or cut picture would pass for a frame.
         std::remove(path.c_str());
         errno = error;
     }
     return written;
+}
+
+bool writePng(const std::string& path, const std::uint8_t* rgb, int width, int height, int compressionLevel) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    return closeWrittenFile(file, path, writePngInto(file, rgb, width, height, compressionLevel));
 }

@@ -2,6 +2,7 @@
 // F11 screenshots ("screen0.jpg", "screen1.jpg", ...) and the headless snapshots (PNG).
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -26,3 +27,8 @@ void writeScreenshot(int counter);
 // False when the file cannot be written, with errno telling why (when the system said); no
 // part of the file is left then.
 bool writePng(const std::string& path, const std::uint8_t* rgb, int width, int height, int compressionLevel = -1);
+
+// Closes `file`, which holds what was written to `path`; when writing (`written` false) or
+// closing failed, removes the file, so no empty or cut file passes for a whole one, and
+// returns false with errno telling the first failure.
+bool closeWrittenFile(std::FILE* file, const std::string& path, bool written);
