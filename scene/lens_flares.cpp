@@ -52,7 +52,12 @@ bool passesDepthTest(const Scene& scene, const Vec3& light, const Vec3& eye, con
     vec3Scale(side, 1.6f / static_cast<float>(screenHeight) * ratio);
     renderState->enable(GL_DEPTH_TEST);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    // The driver's warm-up draws the show into a scissored corner; the test quad must still
+    // reach the light's pixels, or no flare would ever be prepared there.
+    const bool scissored = glIsEnabled(GL_SCISSOR_TEST);
+    if (scissored) glDisable(GL_SCISSOR_TEST);
     drawFlareQuad(light, trueUp, side);
+    if (scissored) glEnable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glReadPixels(xs - 2, ys - 2, 4, 4, GL_DEPTH_COMPONENT, GL_FLOAT, after);
     return !std::equal(before, before + 16, after);

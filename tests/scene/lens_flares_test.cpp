@@ -117,8 +117,10 @@ TEST_F(LensFlares, FadeFollowsTheDepthTestOverScenetime) {
         std::string scene;
         float startFade;
         std::vector<float> fades;  // after 0, 100, 200, 300 and 400 ms: frames 0, 3, 6, 9, 12
+        bool inCornerScissor = false;  // drawn as the driver's warm-up draws: into a 4x4 corner
     } cases[] = {
         {"unobstructed", flareScene(0, 20), 0, {0, 1.0f / 3, 2.0f / 3, 1, 1}},
+        {"unobstructed, scissored to a corner", flareScene(0, 20), 0, {0, 1.0f / 3, 2.0f / 3, 1, 1}, true},
         {"covered", flareScene(0, 20, objectAt("tri.lwo", 0, 0, 5)), 1, {1, 2.0f / 3, 1.0f / 3, 0, 0}},
         {"off screen", flareScene(-100, 20), 1, {1, 2.0f / 3, 1.0f / 3, 0, 0}},
         {"behind the camera", flareScene(0, -20), 1, {1, 2.0f / 3, 1.0f / 3, 0, 0}},
@@ -133,7 +135,12 @@ TEST_F(LensFlares, FadeFollowsTheDepthTestOverScenetime) {
         light.flareFade = c.startFade;
         for (std::size_t i = 0; i < c.fades.size(); ++i) {
             clear();
+            if (c.inCornerScissor) {
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(0, 0, 4, 4);
+            }
             scene->render(int(i) * 100);
+            glDisable(GL_SCISSOR_TEST);
             EXPECT_NEAR(light.flareFade, c.fades[i], 1e-5f) << c.name << " at " << i * 100 << " ms";
             EXPECT_FLOAT_EQ(light.flareLastFrame, float(i) * 3) << c.name;
         }
