@@ -45,8 +45,8 @@ void applyTextureUnitsWithoutChange(benchmark::State& state) {
         unit.wantArray = 1;
         unit.pointer = coords + 8 * u;
         unit.texture = &textures[u];
-        unit.setEnvMode(0x8570);  // GL_COMBINE
-        unit.addCombineParam(0x8571, GL_MODULATE);
+        unit.setEnvMode(GL_COMBINE);
+        unit.addCombineParam(GL_COMBINE_RGB, GL_MODULATE);
     }
     cache.applyTextureUnits();
     driverCalls = 0;

@@ -86,7 +86,7 @@ void LaserBlob::addStreak(int a, int b, float length) {
 
 void LaserBlob::draw() {
     const bool rangeOff = glCaps.NV_vertex_array_range != 0;
-    if (rangeOff) glDispatch.disableClientState(vertexArrayRangeNv);
+    if (rangeOff) glDispatch.disableClientState(GL_VERTEX_ARRAY_RANGE_NV);
 
     RenderState& state = *renderState;
     requestNoTextures();
@@ -131,5 +131,5 @@ void LaserBlob::draw() {
     glDispatch.depthMask(GL_TRUE);
     state.resetTextureMatrices();
     state.enable(GL_CULL_FACE);
-    if (rangeOff) glDispatch.enableClientState(vertexArrayRangeNv);
+    if (rangeOff) glDispatch.enableClientState(GL_VERTEX_ARRAY_RANGE_NV);
 }

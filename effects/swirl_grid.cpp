@@ -210,13 +210,13 @@ void SwirlGrid::draw(bool withStrips) {
 
     // Arrays in ordinary memory lie outside the vertex array range.
     const bool outsideRange = !inFastMemory && glCaps.NV_vertex_array_range;
-    if (outsideRange) glDispatch.disableClientState(vertexArrayRangeNv);
+    if (outsideRange) glDispatch.disableClientState(GL_VERTEX_ARRAY_RANGE_NV);
     const bool lock = withStrips && glCaps.EXT_compiled_vertex_array;
     if (lock) glDispatch.lockArrays(0, vertexCount());
     for (int k = 0; withStrips && k < stripCount(); ++k)
         glDispatch.drawElements(GL_TRIANGLE_STRIP, stripLength(), GL_UNSIGNED_SHORT, strip(k));
     if (lock) glDispatch.unlockArrays();
-    if (outsideRange) glDispatch.enableClientState(vertexArrayRangeNv);
+    if (outsideRange) glDispatch.enableClientState(GL_VERTEX_ARRAY_RANGE_NV);
     glDispatch.enableClientState(GL_NORMAL_ARRAY);
 
     popScreenProjection();

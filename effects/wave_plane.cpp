@@ -117,13 +117,13 @@ void WavePlane::draw(float sx, float sy) {
 
     // Arrays in ordinary memory lie outside the vertex array range.
     const bool outsideRange = !inFastMemory && glCaps.NV_vertex_array_range;
-    if (outsideRange) glDispatch.disableClientState(vertexArrayRangeNv);
+    if (outsideRange) glDispatch.disableClientState(GL_VERTEX_ARRAY_RANGE_NV);
     glDispatch.disableClientState(GL_NORMAL_ARRAY);
     glDispatch.enableClientState(GL_COLOR_ARRAY);
     glDispatch.drawElements(GL_TRIANGLE_STRIP, indexCount(), GL_UNSIGNED_SHORT, indices.data());
     glDispatch.disableClientState(GL_COLOR_ARRAY);
     glDispatch.enableClientState(GL_NORMAL_ARRAY);
-    if (outsideRange) glDispatch.enableClientState(vertexArrayRangeNv);
+    if (outsideRange) glDispatch.enableClientState(GL_VERTEX_ARRAY_RANGE_NV);
     rs.resetTextureMatrices();
 
     popScreenProjection();

@@ -15,20 +15,7 @@
 namespace {
 
 // GL_EXT_texture_env_combine and GL_EXT_texture_env_dot3 / GL_ARB_texture_env_dot3 names.
-constexpr GLenum kCombine = 0x8570;
-constexpr GLenum kCombineRgb = 0x8571;
-constexpr GLenum kSource0Rgb = 0x8580;
-constexpr GLenum kSource1Rgb = 0x8581;
-constexpr GLenum kSource0Alpha = 0x8588;
-constexpr GLenum kSource1Alpha = 0x8589;
-constexpr GLenum kOperand0Rgb = 0x8590;
-constexpr GLenum kOperand1Rgb = 0x8591;
-constexpr GLenum kOperand0Alpha = 0x8598;
-constexpr GLenum kOperand1Alpha = 0x8599;
-constexpr GLenum kPrevious = 0x8578;
-constexpr GLenum kDot3RgbaExt = 0x8741;
 
-constexpr GLenum kRegisterCombiners = GL_REGISTER_COMBINERS_NV;
 
 Vec3 load3(const std::vector<float>& a, int v) { return {a[3 * v], a[3 * v + 1], a[3 * v + 2]}; }
 void store3(std::vector<float>& a, int v, const Vec3& x) {
@@ -269,11 +256,11 @@ void GridSurface::setVertexArrays() {
 void GridSurface::drawStrips() {
     // Arrays in ordinary memory lie outside the vertex array range.
     const bool outsideRange = !useFastMemory && glCaps.NV_vertex_array_range;
-    if (outsideRange) glDispatch.disableClientState(vertexArrayRangeNv);
+    if (outsideRange) glDispatch.disableClientState(GL_VERTEX_ARRAY_RANGE_NV);
     const int row = gridSize + 1;
     for (int i = 0; i < gridSize; ++i)
         glDispatch.drawElements(GL_TRIANGLE_STRIP, 2 * row, GL_UNSIGNED_SHORT, &stripIndices[2 * row * i]);
-    if (outsideRange) glDispatch.enableClientState(vertexArrayRangeNv);
+    if (outsideRange) glDispatch.enableClientState(GL_VERTEX_ARRAY_RANGE_NV);
 }
 
 void GridSurface::render() {
@@ -299,7 +286,7 @@ void GridSurface::render() {
         rs.enable(GL_BLEND);
         glDispatch.blendFunc(GL_DST_ALPHA, GL_ONE);
         if (kind == BumpSpecularCombiners) specularBumpPass();
-        rs.disable(kRegisterCombiners);
+        rs.disable(GL_REGISTER_COMBINERS_NV);
         break;
     case BumpDot3:
         if (!hasBumpData() || !glCaps.ARB_texture_env_dot3 || !glCaps.ARB_texture_cube_map) break;
@@ -375,16 +362,16 @@ void GridSurface::dot3Pass() {
     unit1.texture = normalizerTexture;
     unit1.wantArray = 1;
     unit1.pointer = drawnLightVectors();
-    unit1.setEnvMode(kCombine);
-    unit1.addCombineParam(kSource0Rgb, kPrevious);
-    unit1.addCombineParam(kSource1Rgb, GL_TEXTURE);
-    unit1.addCombineParam(kOperand0Rgb, GL_SRC_COLOR);
-    unit1.addCombineParam(kOperand1Rgb, GL_SRC_COLOR);
-    unit1.addCombineParam(kSource0Alpha, kPrevious);
-    unit1.addCombineParam(kSource1Alpha, GL_TEXTURE);
-    unit1.addCombineParam(kOperand0Alpha, GL_SRC_ALPHA);
-    unit1.addCombineParam(kOperand1Alpha, GL_SRC_ALPHA);
-    unit1.addCombineParam(kCombineRgb, kDot3RgbaExt);
+    unit1.setEnvMode(GL_COMBINE);
+    unit1.addCombineParam(GL_SOURCE0_RGB, GL_PREVIOUS);
+    unit1.addCombineParam(GL_SOURCE1_RGB, GL_TEXTURE);
+    unit1.addCombineParam(GL_OPERAND0_RGB, GL_SRC_COLOR);
+    unit1.addCombineParam(GL_OPERAND1_RGB, GL_SRC_COLOR);
+    unit1.addCombineParam(GL_SOURCE0_ALPHA, GL_PREVIOUS);
+    unit1.addCombineParam(GL_SOURCE1_ALPHA, GL_TEXTURE);
+    unit1.addCombineParam(GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+    unit1.addCombineParam(GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
+    unit1.addCombineParam(GL_COMBINE_RGB, GL_DOT3_RGBA_EXT);
     // Other users of unit 1 may have sent their own list while the mode stayed combine.
     unit1.combineDirty = 1;
     switchOffUnitsFrom(2);
@@ -456,14 +443,14 @@ void GridSurface::diffuseBumpPass() {
 
 void GridSurface::drawCombinerPass(const float* vectors) {
     RenderState& rs = *renderState;
-    rs.enable(kRegisterCombiners);
+    rs.enable(GL_REGISTER_COMBINERS_NV);
     bindBumpUnits(vectors);
     rs.applyTextureUnits();
     drawStrips();
     rs.resetTextureMatrices();
     rs.units[1].wantCube = 0;
     rs.units[1].wantArray = 0;
-    rs.disable(kRegisterCombiners);
+    rs.disable(GL_REGISTER_COMBINERS_NV);
 }
 
 void GridSurface::specularBumpPass() {

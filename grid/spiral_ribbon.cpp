@@ -85,7 +85,7 @@ void SpiralRibbon::draw(int time) {
     glDispatch.normalPointer(GL_FLOAT, 0, useFastMemory ? fastNormals : normals.data());
     // Arrays in ordinary memory lie outside the vertex array range.
     const bool outsideRange = !useFastMemory && glCaps.NV_vertex_array_range;
-    if (outsideRange) glDispatch.disableClientState(vertexArrayRangeNv);
+    if (outsideRange) glDispatch.disableClientState(GL_VERTEX_ARRAY_RANGE_NV);
     glDispatch.depthMask(GL_FALSE);
 
     const float first = static_cast<float>(baseAngle(time));
@@ -103,5 +103,5 @@ void SpiralRibbon::draw(int time) {
 
     glDispatch.depthMask(GL_TRUE);
     rs.enable(GL_CULL_FACE);
-    if (outsideRange) glDispatch.enableClientState(vertexArrayRangeNv);
+    if (outsideRange) glDispatch.enableClientState(GL_VERTEX_ARRAY_RANGE_NV);
 }

@@ -7,7 +7,6 @@ FastMemoryArena* fastMemoryArena = nullptr;
 
 namespace {
 
-constexpr GLenum vertexArrayRange = 0x851D;  // GL_VERTEX_ARRAY_RANGE_NV
 constexpr std::size_t pieceAlignment = 32;
 
 void* allocateThroughCaps(GLsizei size, GLfloat readFrequency, GLfloat writeFrequency, GLfloat priority) {
@@ -20,7 +19,7 @@ void freeThroughCaps(void* pointer) {
 }
 
 void declareThroughCaps(GLsizei size, void* pointer) {
-    glEnableClientState(vertexArrayRange);
+    glEnableClientState(GL_VERTEX_ARRAY_RANGE_NV);
     if (glCaps.glVertexArrayRangeNV) glCaps.glVertexArrayRangeNV(size, pointer);
 }
 

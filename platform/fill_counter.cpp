@@ -2,10 +2,6 @@
 
 #include <SDL2/SDL.h>
 
-#ifndef GL_FRAGMENT_SHADER_INVOCATIONS_ARB
-#define GL_FRAGMENT_SHADER_INVOCATIONS_ARB 0x82F4
-#endif
-
 FillCounter::FillCounter() {
     if (!SDL_GL_GetCurrentContext() || !SDL_GL_ExtensionSupported("GL_ARB_pipeline_statistics_query")) return;
     auto genQueries = reinterpret_cast<PFNGLGENQUERIESPROC>(SDL_GL_GetProcAddress("glGenQueries"));

@@ -86,6 +86,3 @@ private:
     GlDispatch previous_;
 };
 
-// The client state NV_vertex_array_range adds (GL_VERTEX_ARRAY_RANGE_NV), switched off
-// around arrays outside the range.
-constexpr GLenum vertexArrayRangeNv = 0x851D;

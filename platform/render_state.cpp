@@ -15,8 +15,6 @@ constexpr GLenum cachedCaps[RenderState::cachedCapCount] = {
     GL_LIGHT3,   GL_LIGHT4,     GL_LIGHT5,       GL_LIGHT6,     GL_LIGHT7,    GL_CULL_FACE, GL_BLEND,
 };
 
-constexpr GLenum cubeMapTarget = 0x8513;  // GL_TEXTURE_CUBE_MAP_ARB
-constexpr GLenum combineMode = 0x8570;    // GL_COMBINE_ARB / GL_COMBINE_EXT
 
 void setCap(GLenum cap, int on) { on ? glDispatch.enable(cap) : glDispatch.disable(cap); }
 void setArray(int on) {
@@ -28,7 +26,7 @@ bool hasOffset(const TextureUnitState& unit) { return unit.offsetS + unit.offset
 
 void TextureUnitState::setEnvMode(GLenum mode) {
     envMode = mode;
-    if (mode == combineMode) combineCount = 0;
+    if (mode == GL_COMBINE) combineCount = 0;
 }
 
 void TextureUnitState::addCombineParam(GLenum name, int value) {
@@ -106,7 +104,7 @@ void RenderState::applyUnit(int u, bool cubeEnableRebinds) {
     }
     if (unit.wantCube != unit.appliedCube) {
         unit.appliedCube = unit.wantCube;
-        setCap(cubeMapTarget, unit.wantCube);
+        setCap(GL_TEXTURE_CUBE_MAP, unit.wantCube);
         if (cubeEnableRebinds && unit.wantCube && unit.texture) unit.appliedTexture = nullptr;
     }
 
@@ -159,9 +157,9 @@ void RenderState::applyUnit(int u, bool cubeEnableRebinds) {
     if (unit.envMode != unit.appliedEnvMode) {
         unit.appliedEnvMode = unit.envMode;
         glDispatch.texEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLint>(unit.envMode));
-        if (unit.envMode == combineMode) issueCombineParams(unit);
+        if (unit.envMode == GL_COMBINE) issueCombineParams(unit);
     }
-    if (unit.envMode == combineMode && unit.combineDirty) issueCombineParams(unit);
+    if (unit.envMode == GL_COMBINE && unit.combineDirty) issueCombineParams(unit);
 
     if (hasOffset(unit)) {
         if (!textureMatrixActive) {
@@ -207,7 +205,7 @@ void RenderState::applyTextureUnits() {
 
 void RenderState::bindTexture(const GlTexture& texture) {
     if (texture.isCubeMap) {
-        glDispatch.bindTexture(cubeMapTarget, texture.glName);
+        glDispatch.bindTexture(GL_TEXTURE_CUBE_MAP, texture.glName);
         return;
     }
     glDispatch.bindTexture(GL_TEXTURE_2D, texture.glName);

@@ -14,24 +14,8 @@ namespace {
 float quadVertices[4 * 3];
 float quadTexCoords[RenderState::unitCount][4 * 2];
 
-constexpr GLenum kVertexArrayRangeNv = 0x851D;  // GL_VERTEX_ARRAY_RANGE_NV
 
 // GL_EXT_texture_env_combine.
-constexpr GLenum kCombine = 0x8570;
-constexpr GLenum kCombineRgb = 0x8571;
-constexpr GLenum kCombineAlpha = 0x8572;
-constexpr GLenum kInterpolate = 0x8575;
-constexpr GLenum kConstant = 0x8576;
-constexpr GLenum kPrimaryColor = 0x8577;
-constexpr GLenum kPrevious = 0x8578;
-constexpr GLenum kSource0Rgb = 0x8580;
-constexpr GLenum kSource1Rgb = 0x8581;
-constexpr GLenum kSource2Rgb = 0x8582;
-constexpr GLenum kSource0Alpha = 0x8588;
-constexpr GLenum kOperand0Rgb = 0x8590;
-constexpr GLenum kOperand1Rgb = 0x8591;
-constexpr GLenum kOperand2Rgb = 0x8592;
-constexpr GLenum kOperand0Alpha = 0x8598;
 
 void placeCorners(float x0, float y0, float x1, float y1) {
     // The frustum below spans x' in [−0.266, 0.266] and y' in [−0.2, 0.2] at depth 0.2.
@@ -100,9 +84,9 @@ void drawPlacedQuad(Texture* texture, int blend, GLenum srcFactor, GLenum dstFac
     glDepthMask(GL_FALSE);
 
     // The quad's arrays lie outside the fast vertex memory.
-    if (glCaps.NV_vertex_array_range) glDisableClientState(kVertexArrayRangeNv);
+    if (glCaps.NV_vertex_array_range) glDisableClientState(GL_VERTEX_ARRAY_RANGE_NV);
     glDrawArrays(GL_QUADS, 0, 4);
-    if (glCaps.NV_vertex_array_range) glEnableClientState(kVertexArrayRangeNv);
+    if (glCaps.NV_vertex_array_range) glEnableClientState(GL_VERTEX_ARRAY_RANGE_NV);
 
     glDepthMask(GL_TRUE);
     glEnableClientState(GL_NORMAL_ARRAY);
@@ -157,24 +141,24 @@ bool drawScreenQuadMean(Texture* texture, float x0, float y0, float x1, float y1
         placeTexCoords(quadTexCoords[u], c.s0, c.t0, c.s1, c.t1);
         textureUnit(u, texture);
         TextureUnitState& unit = renderState->units[u];
-        unit.setEnvMode(kCombine);
+        unit.setEnvMode(GL_COMBINE);
         if (u == 0) {
-            unit.addCombineParam(kCombineRgb, GL_REPLACE);
-            unit.addCombineParam(kSource0Rgb, GL_TEXTURE);
+            unit.addCombineParam(GL_COMBINE_RGB, GL_REPLACE);
+            unit.addCombineParam(GL_SOURCE0_RGB, GL_TEXTURE);
         } else {
             // previous × k + this unit's layer × (1 − k): the running weighted mean.
-            unit.addCombineParam(kCombineRgb, kInterpolate);
-            unit.addCombineParam(kSource0Rgb, kPrevious);
-            unit.addCombineParam(kSource1Rgb, GL_TEXTURE);
-            unit.addCombineParam(kSource2Rgb, kConstant);
-            unit.addCombineParam(kOperand1Rgb, GL_SRC_COLOR);
-            unit.addCombineParam(kOperand2Rgb, GL_SRC_COLOR);
+            unit.addCombineParam(GL_COMBINE_RGB, GL_INTERPOLATE);
+            unit.addCombineParam(GL_SOURCE0_RGB, GL_PREVIOUS);
+            unit.addCombineParam(GL_SOURCE1_RGB, GL_TEXTURE);
+            unit.addCombineParam(GL_SOURCE2_RGB, GL_CONSTANT);
+            unit.addCombineParam(GL_OPERAND1_RGB, GL_SRC_COLOR);
+            unit.addCombineParam(GL_OPERAND2_RGB, GL_SRC_COLOR);
         }
-        unit.addCombineParam(kOperand0Rgb, GL_SRC_COLOR);
+        unit.addCombineParam(GL_OPERAND0_RGB, GL_SRC_COLOR);
         // The fragment's alpha is the current colour's, whatever the texture holds.
-        unit.addCombineParam(kCombineAlpha, GL_REPLACE);
-        unit.addCombineParam(kSource0Alpha, u == 0 ? kPrimaryColor : kPrevious);
-        unit.addCombineParam(kOperand0Alpha, GL_SRC_ALPHA);
+        unit.addCombineParam(GL_COMBINE_ALPHA, GL_REPLACE);
+        unit.addCombineParam(GL_SOURCE0_ALPHA, u == 0 ? GL_PRIMARY_COLOR : GL_PREVIOUS);
+        unit.addCombineParam(GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
         // Another user may have left a combine list of its own on the unit.
         unit.combineDirty = 1;
     }

@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr GLenum kCombine = 0x8570;
-constexpr GLenum kCombineRgb = 0x8571;
-constexpr GLenum kDot3RgbaExt = 0x8741;
 
 bool enabled(const DrawRecorder& r, GLenum cap) { return r.state.enabled[RenderState::cachedCapIndex(cap)] != 0; }
 
@@ -81,9 +78,9 @@ TEST(GridDrawing, TheLitKindLocksItsArraysAndLeavesTheRangeOnlyForTheStrips) {
         }
         std::vector<std::size_t> rangeOff, rangeOn;
         for (std::size_t k : positionsOf(r, "glDisableClientState"))
-            if (r.calls[k].a == vertexArrayRangeNv) rangeOff.push_back(k);
+            if (r.calls[k].a == GL_VERTEX_ARRAY_RANGE_NV) rangeOff.push_back(k);
         for (std::size_t k : positionsOf(r, "glEnableClientState"))
-            if (r.calls[k].a == vertexArrayRangeNv) rangeOn.push_back(k);
+            if (r.calls[k].a == GL_VERTEX_ARRAY_RANGE_NV) rangeOn.push_back(k);
         ASSERT_EQ(rangeOff.size(), c.arrayRange ? 1u : 0u);
         ASSERT_EQ(rangeOn.size(), rangeOff.size());
         if (c.arrayRange) {
@@ -245,9 +242,9 @@ TEST_F(GridKindDrawing, TheDot3KindDrawsTheBumpThenMultipliesTheColourIn) {
         // The dot3 list goes out on every frame, although unit 1 stays in combine mode.
         int dot3 = 0;
         for (const DrawCall& call : r.calls)
-            dot3 += call.name == "glTexEnvi" && call.a == kCombineRgb && call.b == kDot3RgbaExt;
+            dot3 += call.name == "glTexEnvi" && call.a == GL_COMBINE_RGB && call.b == GL_DOT3_RGBA_EXT;
         EXPECT_EQ(dot3, 1);
-        EXPECT_EQ(r.state.units[1].appliedEnvMode, kCombine);
+        EXPECT_EQ(r.state.units[1].appliedEnvMode, GL_COMBINE);
         EXPECT_EQ(r.state.units[1].appliedCube, 0);
         EXPECT_TRUE(enabled(r, GL_BLEND));
         EXPECT_TRUE(enabled(r, GL_LIGHTING));

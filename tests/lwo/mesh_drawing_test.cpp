@@ -281,7 +281,7 @@ TEST_P(TriangleSubmission, WrapsTheDrawAsTheExtensionsNeed) {
             EXPECT_EQ(call.b, 4);
         }
         if (call.name.find("ClientState") != std::string::npos) {
-            EXPECT_EQ(call.a, vertexArrayRangeNv);
+            EXPECT_EQ(call.a, GL_VERTEX_ARRAY_RANGE_NV);
         }
         if (call.name == "glDrawElements") {
             EXPECT_EQ(call.a, 6);

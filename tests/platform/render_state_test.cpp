@@ -15,10 +15,6 @@
 
 namespace {
 
-constexpr GLenum cubeMap = 0x8513;
-constexpr GLenum combine = 0x8570;
-constexpr GLenum combineRgb = 0x8571;
-constexpr GLenum source0Rgb = 0x8580;
 
 // One recorded GL call: its name and arguments (pointers and floats as their values).
 struct Call {
@@ -63,7 +59,7 @@ Call enableCall(GLenum cap) { return {"glEnable", double(cap)}; }
 Call disableCall(GLenum cap) { return {"glDisable", double(cap)}; }
 Call active(int unit) { return {"glActiveTexture", double(unit)}; }
 Call clientActive(int unit) { return {"glClientActiveTexture", double(unit)}; }
-Call bind(const GlTexture& t) { return {"glBindTexture", double(t.isCubeMap ? cubeMap : GL_TEXTURE_2D), double(t.glName)}; }
+Call bind(const GlTexture& t) { return {"glBindTexture", double(t.isCubeMap ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D), double(t.glName)}; }
 Call lodBias(float bias) {
     return {"glTexEnvf", double(GL_TEXTURE_FILTER_CONTROL_EXT), double(GL_TEXTURE_LOD_BIAS_EXT), double(bias)};
 }
@@ -351,22 +347,22 @@ TEST_F(RenderStateCalls, CombineParametersFollowTheModeAndTheDirtyFlag) {
     TextureUnitState& u0 = state.units[0];
     u0.want2D = 1;
     u0.addCombineParam(GL_TEXTURE_ENV_COLOR, 7);  // discarded by setEnvMode(GL_COMBINE)
-    u0.setEnvMode(combine);
-    u0.addCombineParam(combineRgb, GL_MODULATE);
-    u0.addCombineParam(source0Rgb, GL_TEXTURE);
+    u0.setEnvMode(GL_COMBINE);
+    u0.addCombineParam(GL_COMBINE_RGB, GL_MODULATE);
+    u0.addCombineParam(GL_SOURCE0_RGB, GL_TEXTURE);
     state.applyTextureUnits();
-    EXPECT_THAT(take(), ::testing::ElementsAre(enableCall(GL_TEXTURE_2D), texEnv(GL_TEXTURE_ENV_MODE, combine),
-                                               texEnv(combineRgb, GL_MODULATE), texEnv(source0Rgb, GL_TEXTURE)));
+    EXPECT_THAT(take(), ::testing::ElementsAre(enableCall(GL_TEXTURE_2D), texEnv(GL_TEXTURE_ENV_MODE, GL_COMBINE),
+                                               texEnv(GL_COMBINE_RGB, GL_MODULATE), texEnv(GL_SOURCE0_RGB, GL_TEXTURE)));
     state.applyTextureUnits();
     EXPECT_THAT(take(), ::testing::IsEmpty());
 
     u0.combineValues[0] = GL_REPLACE;
     u0.combineDirty = 1;
     state.applyTextureUnits();
-    EXPECT_THAT(take(), ::testing::ElementsAre(texEnv(combineRgb, GL_REPLACE), texEnv(source0Rgb, GL_TEXTURE)));
+    EXPECT_THAT(take(), ::testing::ElementsAre(texEnv(GL_COMBINE_RGB, GL_REPLACE), texEnv(GL_SOURCE0_RGB, GL_TEXTURE)));
     EXPECT_EQ(u0.combineDirty, 0);
 
-    for (int i = 0; i < 20; ++i) u0.addCombineParam(source0Rgb, i);  // room for sixteen pairs only
+    for (int i = 0; i < 20; ++i) u0.addCombineParam(GL_SOURCE0_RGB, i);  // room for sixteen pairs only
     EXPECT_EQ(u0.combineCount, TextureUnitState::maxCombineParams);
 }
 
@@ -385,8 +381,8 @@ TEST_F(RenderStateCalls, EnablingTheCubeTargetRebindsOnlyOnTheEntryUnit) {
     }
     state.activeUnit = 0;
     state.applyTextureUnits();
-    EXPECT_THAT(take(), ::testing::ElementsAre(disableCall(GL_TEXTURE_2D), enableCall(cubeMap), bind(textureA),
-                                               active(1), disableCall(GL_TEXTURE_2D), enableCall(cubeMap)));
+    EXPECT_THAT(take(), ::testing::ElementsAre(disableCall(GL_TEXTURE_2D), enableCall(GL_TEXTURE_CUBE_MAP), bind(textureA),
+                                               active(1), disableCall(GL_TEXTURE_2D), enableCall(GL_TEXTURE_CUBE_MAP)));
 }
 
 TEST_F(RenderStateCalls, CubeCoordinatesUseThreeComponentsAndArraysSwitchOffPerUnit) {
@@ -395,7 +391,7 @@ TEST_F(RenderStateCalls, CubeCoordinatesUseThreeComponentsAndArraysSwitchOffPerU
     u0.wantArray = 1;
     u0.pointer = uvw;
     state.applyTextureUnits();
-    EXPECT_THAT(take(), ::testing::ElementsAre(enableCall(cubeMap),
+    EXPECT_THAT(take(), ::testing::ElementsAre(enableCall(GL_TEXTURE_CUBE_MAP),
                                                Call{"glEnableClientState", double(GL_TEXTURE_COORD_ARRAY)},
                                                coords(3, uvw)));
 
