@@ -14,10 +14,6 @@ Scene::Scene(const char* path, float scale) : unitScale(scale) {
     globalFlareIntensity.makeConstant(1.0f);
     fogMinDist.makeConstant(0.0f);
     fogMaxDist.makeConstant(0.0f);
-    static const char* const flareFiles[flareTextureCount] = {"flares/flare05.jpg", "flares/flare04.jpg",
-                                                              "flares/flare03.jpg", "flares/flare02.jpg",
-                                                              "flares/flare01.jpg"};
-    for (int i = 0; i < flareTextureCount; ++i) flareTextures[i] = textureCache.get(flareFiles[i]);
     installSceneParticleView();
     readScene(*this, path);
 }
@@ -28,6 +24,14 @@ Scene::~Scene() {
     if (currentScene == this) currentScene = nullptr;
     for (const auto& object : objects)
         if (currentObject == object.get()) currentObject = nullptr;
+}
+
+void Scene::fetchFlareTextures() {
+    if (flareTextures[0]) return;
+    static const char* const flareFiles[flareTextureCount] = {"flares/flare05.jpg", "flares/flare04.jpg",
+                                                              "flares/flare03.jpg", "flares/flare02.jpg",
+                                                              "flares/flare01.jpg"};
+    for (int i = 0; i < flareTextureCount; ++i) flareTextures[i] = textureCache.get(flareFiles[i]);
 }
 
 void Scene::finishLoad() {

@@ -26,8 +26,9 @@ public:
     static constexpr int maxLights = 32;
     static constexpr int flareTextureCount = 5;
 
-    // Sets the defaults, fetches the flare textures and reads the file. A file that cannot
-    // be opened leaves a scene without items or camera.
+    // Sets the defaults and reads the file. A file that cannot be opened leaves a scene
+    // without items or camera. Reading makes no GL call: a tool may read a scene with no
+    // context, and the flare textures are fetched by the first render.
     Scene(const char* path, float unitScale);
     ~Scene();
     Scene(const Scene&) = delete;
@@ -47,6 +48,8 @@ public:
     // the lens flares. Leaves the projection, the view and the lights set for whatever the
     // caller draws next in the scene's camera space. Without a camera nothing is drawn.
     void render(int milliseconds);
+    // Gets the flare textures from the cache once; render calls it.
+    void fetchFlareTextures();
     int lightCount() const { return static_cast<int>(lights.size()); }
 
     std::int32_t firstFrame = 0;  // stored, not used by playback
@@ -68,7 +71,8 @@ public:
     float fogColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     float backdropColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     std::int32_t backdropFog = 0;  // nonzero: fog and background take the backdrop colour
-    // "flares/flare05.jpg" first, "flares/flare01.jpg" last; borrowed from the cache.
+    // "flares/flare05.jpg" first, "flares/flare01.jpg" last; borrowed from the cache, null
+    // until the first render fetches them.
     Texture* flareTextures[flareTextureCount] = {};
     float currentFrame = 0.0f;
     std::vector<std::int32_t> blended;  // per object: its mesh has additive or transparent surfaces

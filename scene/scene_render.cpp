@@ -31,6 +31,7 @@ bool outsideView(const FrustumPlane planes[6], const Vec3 corners[8]) {
 void Scene::render(int milliseconds) {
     currentScene = this;
     if (!camera) return;
+    fetchFlareTextures();
     currentFrame = static_cast<float>(milliseconds) * 0.001f * framesPerSecond;
     const double frame = currentFrame;
     RenderState& rs = *renderState;

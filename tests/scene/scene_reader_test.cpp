@@ -79,6 +79,9 @@ TEST_F(SceneReaderTest, ASignatureAloneGivesTheDefaults) {
     EXPECT_FLOAT_EQ(scene->globalFlareIntensity.value, 1.0f);
     EXPECT_FLOAT_EQ(scene->fogColor[0], 1.0f);
     EXPECT_FLOAT_EQ(scene->backdropColor[3], 1.0f);
+    // Reading makes no GL call; the first render fetches the flare textures.
+    for (Texture* t : scene->flareTextures) EXPECT_EQ(t, nullptr);
+    scene->fetchFlareTextures();
     for (Texture* t : scene->flareTextures) EXPECT_NE(t, nullptr);
 }
 
@@ -88,7 +91,6 @@ TEST_F(SceneReaderTest, AMissingFileGivesAnEmptySceneWithoutCamera) {
     EXPECT_EQ(scene.camera, nullptr);
     EXPECT_TRUE(scene.blended.empty());
     EXPECT_FLOAT_EQ(scene.unitScale, 2.0f);
-    EXPECT_NE(scene.flareTextures[4], nullptr);
 }
 
 TEST_F(SceneReaderTest, PreviewFramesOnlyWidenTheRange) {

@@ -8,17 +8,13 @@
 #include "lwo/mesh.h"
 #include "lwo/surface_reader.h"
 #include "platform/archive.h"
-#include "platform/hidden_gl_context.h"
 #include "scene/mesh_registry.h"
 #include "scene/scene.h"
-#include "texture/texture_cache.h"
-
-#include <SDL2/SDL.h>
 
 namespace {
 
-// Surfaces only name their pictures here; the scene itself still asks the texture cache for
-// the flare pictures, which builds GL textures.
+// Surfaces only name their pictures here: reading the scene then makes no GL call, and the
+// command runs with no display.
 Texture* noTexture(const TextureDesc&) { return nullptr; }
 
 InspectReport rgb(const float* color) {
@@ -148,11 +144,6 @@ bool inspectScene(const InspectRequest& request, InspectReport& report) {
     report["file"] = request.name;
     if (!archiveHasFile(request.name, report)) return false;
 
-    HiddenGlContext gl;
-    if (!gl.ok()) {
-        report["error"] = std::string("no OpenGL context for the scene's flare textures: ") + SDL_GetError();
-        return false;
-    }
     const SurfaceTextureSource previous = surfaceTextureSource;
     surfaceTextureSource = noTexture;
     {
@@ -163,9 +154,7 @@ bool inspectScene(const InspectRequest& request, InspectReport& report) {
         report["at"] = std::move(at);
     }
     surfaceTextureSource = previous;
-    // The registry and the cache hold GL objects: gone before the context is.
     meshRegistry.release();
-    textureCache.release();
     return true;
 }
 

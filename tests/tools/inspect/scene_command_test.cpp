@@ -74,10 +74,12 @@ protected:
         return report;
     }
 
-    // The tool's standard output (standard error is dropped) and its exit status.
+    // The tool's standard output (standard error is dropped) and its exit status. It runs as
+    // on a machine with no display: SDL's dummy video driver has no GL, and reading a scene
+    // must not need it.
     std::string tool(const std::string& arguments, int* status) {
-        const std::string command = std::string(QUORVEL_INSPECT_TOOL) + " --data " + files_.path().string() + " " +
-                                    arguments + " 2>/dev/null";
+        const std::string command = "SDL_VIDEODRIVER=dummy " + std::string(QUORVEL_INSPECT_TOOL) + " --data " +
+                                    files_.path().string() + " " + arguments + " 2>/dev/null";
         std::string out;
         FILE* pipe = popen(command.c_str(), "r");
         EXPECT_NE(pipe, nullptr);
