@@ -76,9 +76,9 @@ void Surface::drawPointSprites() {
     glDispatch.blendFunc(GL_SRC_ALPHA, GL_ONE);
     glDispatch.vertexPointer(3, GL_FLOAT, 0, spriteCorners.data());
     const bool range = glCaps.NV_vertex_array_range != 0;
-    if (range) glDispatch.disableClientState(vertexArrayRangeNv);
+    if (range) glDispatch.disableClientState(GL_VERTEX_ARRAY_RANGE_NV);
     glDispatch.drawArrays(GL_QUADS, 0, static_cast<GLsizei>(4 * points));
-    if (range) glDispatch.enableClientState(vertexArrayRangeNv);
+    if (range) glDispatch.enableClientState(GL_VERTEX_ARRAY_RANGE_NV);
     glDispatch.depthMask(GL_TRUE);
     renderState->resetTextureMatrices();
     renderState->enable(GL_LIGHTING);

@@ -253,8 +253,8 @@ void Surface::drawTriangles() {
     const bool compiled = glCaps.EXT_compiled_vertex_array != 0;
     const bool outsideRange = !base.inFastMemory && glCaps.NV_vertex_array_range;
     if (compiled) glDispatch.lockArrays(base.firstIndex, base.lastIndex - base.firstIndex + 1);
-    if (outsideRange) glDispatch.disableClientState(vertexArrayRangeNv);
+    if (outsideRange) glDispatch.disableClientState(GL_VERTEX_ARRAY_RANGE_NV);
     glDispatch.drawElements(GL_TRIANGLES, 3 * base.triangleCount, GL_UNSIGNED_SHORT, base.indices.data());
-    if (outsideRange) glDispatch.enableClientState(vertexArrayRangeNv);
+    if (outsideRange) glDispatch.enableClientState(GL_VERTEX_ARRAY_RANGE_NV);
     if (compiled) glDispatch.unlockArrays();
 }
