@@ -526,7 +526,7 @@ Painted swirlPicture(FontRenderer&, int w, int h) {
         Color col = mix(base, color(kTeal), std::min(1.0f, light) * 0.85f * (1 - disc * 0.6f));
         col = mix(col, color(kIce), smoothstep(0.6f, 1.2f, light) * 0.7f);
         col = mix(col, color(kCream), smoothstep(1.0f, 1.4f, light) * 0.6f);
-        const float border = smoothstep(0.0f, 0.24f, std::min(u, 1 - u)) * smoothstep(0.0f, 0.24f, std::min(v, 1 - v));
+        const float border = smoothstep(0.0f, 0.3f, std::min(u, 1 - u)) * smoothstep(0.0f, 0.3f, std::min(v, 1 - v));
         return mix(deep, col, border);
     });
     return c;
