@@ -395,24 +395,21 @@ LwScene tunnelScene() {
     s.ambientColor = rgb8(kViolet);
     s.ambientIntensity = 0.25;
     s.lights.push_back(distant("Fill", 0, 0, kIndigo, 0.5));
-    LwSceneLight a = point("SatLightA", stillMotion(0, 0, 0), kTeal,
-                           envelope({{0.5f, 0, {}}, {1.5f, 45, {}}, {0.5f, 90, {}}}, 2), 6.0);
-    a.parent = 5;
-    a.lensFlare = true;
-    a.flareIntensity = 0.6;
-    s.lights.push_back(a);
-    LwSceneLight b = point("SatLightB", stillMotion(0, 0, 0), kRose, 1.2, 6.0);
-    b.parent = 7;
-    s.lights.push_back(b);
-    LwSceneLight c = point("SatLightC", stillMotion(0, 0, 0), kAmber,
-                           envelope({{0.8f, 0, {}}, {1.6f, 30, {}}, {0.8f, 60, {}}}, 2), 7.0);
-    c.parent = 11;
-    c.lensFlare = true;
-    c.flareIntensity = 0.7;
-    s.lights.push_back(c);
-    LwSceneLight d = point("SatLightD", stillMotion(0, 0, 0), kTeal, 1.4, 7.0);
-    d.parent = 14;
-    s.lights.push_back(d);
+    // Each satellite light rides its satellite; the flared ones shine through the glow.
+    const auto satelliteLight = [&s](const char* name, int parent, std::uint32_t rgb, LwValue intensity, double range,
+                                     double flare = 0) {
+        LwSceneLight l = point(name, stillMotion(0, 0, 0), rgb, std::move(intensity), range);
+        l.parent = parent;
+        if (flare > 0) {
+            l.lensFlare = true;
+            l.flareIntensity = flare;
+        }
+        s.lights.push_back(std::move(l));
+    };
+    satelliteLight("SatLightA", 5, kTeal, envelope({{0.5f, 0, {}}, {1.5f, 45, {}}, {0.5f, 90, {}}}, 2), 6.0, 0.6);
+    satelliteLight("SatLightB", 7, kRose, 1.2, 6.0);
+    satelliteLight("SatLightC", 11, kAmber, envelope({{0.8f, 0, {}}, {1.6f, 30, {}}, {0.8f, 60, {}}}, 2), 7.0, 0.7);
+    satelliteLight("SatLightD", 14, kTeal, 1.4, 7.0);
     LwSceneLight head = point("HeadLamp", stillMotion(0, 0.5f, 1), kCream, 0.8,
                               envelope({{8.0f, 0, {}}, {14.0f, 420, {}}, {8.0f, 840, {}}}));
     head.parent = 1;
