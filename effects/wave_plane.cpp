@@ -20,7 +20,7 @@ void copyFloats(const std::vector<float>& from, float* to) { std::memcpy(to, fro
 
 }  // namespace
 
-WavePlane::WavePlane(const char* fileName, int gridSize)
+WavePlane::WavePlane(const char* fileName, int gridSize, int alphaMode)
     : texture(nullptr), n(std::clamp(gridSize, 1, maxGridSize)), xWave_(n + 1), yWave_(n + 1) {
     const int row = n + 1;
     const std::size_t count = static_cast<std::size_t>(vertexCount());
@@ -52,7 +52,10 @@ WavePlane::WavePlane(const char* fileName, int gridSize)
     }
 
     allocateFastMemory();
-    texture = textureCache.get(fileName);
+    TextureDesc request;
+    if (fileName) request.fileName = fileName;
+    request.alphaMode = alphaMode;
+    texture = textureCache.get(request);
 }
 
 void WavePlane::allocateFastMemory() {

@@ -21,8 +21,9 @@ public:
     static constexpr int maxGridSize = 255;
 
     // Builds the grid (n held to 1..maxGridSize) and takes the picture from the texture
-    // cache; a picture that cannot be read leaves an empty texture, drawn as plain white.
-    WavePlane(const char* fileName, int n);
+    // cache, its alpha built by alphaMode (0: none); a picture that cannot be read leaves an
+    // empty texture, drawn as plain white.
+    WavePlane(const char* fileName, int n, int alphaMode = 0);
     WavePlane(const WavePlane&) = delete;
     WavePlane& operator=(const WavePlane&) = delete;
 
@@ -77,14 +78,16 @@ public:
     static float alphaAtDepth(float z) { return 1.0f - (-0.1f - z) * 7.0f; }
 };
 
-// The credits: a gentle ripple (amplitude 0.015) filling the screen, opaque for 8 s, then
-// growing and fading out over 3 s; after 11000 ms it draws nothing.
+// The credits: a gentle ripple (amplitude 0.015) filling the screen, at full strength for
+// 8 s, then growing and fading out over 3 s; after 11000 ms it draws nothing. The picture's
+// own brightness is its alpha: bright lettering over black lets the scene beneath show.
 class CreditsPlane : public WavePlane {
 public:
     static constexpr int fadeStart = 8000;
     static constexpr int length = 11000;
+    static constexpr int pictureAlphaMode = 5;  // alpha = (R + G + B) / 3
 
-    using WavePlane::WavePlane;
+    CreditsPlane(const char* fileName, int n) : WavePlane(fileName, n, pictureAlphaMode) {}
     void render(int time) override;
 
     static bool drawsAt(int time) { return time <= length; }

@@ -79,6 +79,9 @@ TEST_F(ProductionOverlays, EachOverlayAppearsAtItsTimeAndPlace) {
         Rgb topLeft, topRight, bottomLeft, bottomRight;
     };
     const Rgb white{255, 255, 255};
+    // The credits' brightness is their alpha: over the empty frame they show at
+    // (90 + 60 + 160) / 3 = 103 of 255.
+    const Rgb credits = scaled(colourOf("ZDQ_Quorvel_credits.jpg"), 103 / 255.0f);
     const Case cases[] = {
         {30000, black, black, black, black},
         {9700, colourOf("clip1.jpg"), black, black, black},
@@ -90,8 +93,7 @@ TEST_F(ProductionOverlays, EachOverlayAppearsAtItsTimeAndPlace) {
         {53700, black, black, black, colourOf("clip7.jpg")},
         {68950, colourOf("babe.jpg"), colourOf("babe.jpg"), colourOf("babe.jpg"), colourOf("babe.jpg")},
         {126250, white, white, white, white},
-        {183200, colourOf("ZDQ_Quorvel_credits.jpg"), colourOf("ZDQ_Quorvel_credits.jpg"),
-         colourOf("ZDQ_Quorvel_credits.jpg"), colourOf("ZDQ_Quorvel_credits.jpg")},
+        {183200, credits, credits, credits, credits},
         {190000, black, black, black, black},
         {195250, colourOf("beat0.jpg"), colourOf("beat0.jpg"), colourOf("beat0.jpg"), colourOf("beat0.jpg")},
         {205750, colourOf("beat3.jpg"), colourOf("beat3.jpg"), colourOf("beat3.jpg"), colourOf("beat3.jpg")},

@@ -228,16 +228,24 @@ TEST_F(WaveAndSwirl, TwoPointsInOneBandShareOneCopy) {
     EXPECT_EQ(rowOf(grid.positions, kN + 7, 3), rowOf(grid.positions, grid.bandAt(-0.15f), 3));
 }
 
-TEST_F(WaveAndSwirl, CreditsDrawTheirPictureAndNothingAfterElevenSeconds) {
-    const Rgb red{200, 40, 40}, blue{40, 40, 200}, grey{100, 100, 100};
-    CreditsPlane credits(picture(red, blue).c_str(), 30);
+TEST_F(WaveAndSwirl, CreditsDrawTheirLetteringOverTheSceneAndNothingAfterElevenSeconds) {
+    // The picture's brightness is its alpha: white lettering covers the scene, black lets it
+    // through, a dark grey backing dims it a little.
+    const Rgb white{255, 255, 255}, black{0, 0, 0}, backing{60, 60, 60}, grey{100, 100, 100};
+    CreditsPlane credits(picture(white, black).c_str(), 30);
+    CreditsPlane band(picture(backing, white).c_str(), 30);
+    // 60 over 100 at alpha 60/255.
+    const Rgb dimmed{91, 91, 91};
     struct Case {
         int time;
-        Rgb top, bottom;
+        Rgb top, bottom, bandTop;
     };
-    const Rgb halfRed{150, 70, 70}, halfBlue{70, 70, 150};
-    const Case cases[] = {{1000, red, blue}, {7999, red, blue}, {9500, halfRed, halfBlue}, {11001, grey, grey},
-                          {15000, grey, grey}};
+    const Rgb halfWhite{177, 177, 177}, halfDimmed{95, 95, 95};
+    const Case cases[] = {{1000, white, grey, dimmed},
+                          {7999, white, grey, dimmed},
+                          {9500, halfWhite, grey, halfDimmed},
+                          {11001, grey, grey, grey},
+                          {15000, grey, grey, grey}};
     for (const Case& c : cases) {
         background(grey);
         credits.render(c.time);
@@ -246,6 +254,9 @@ TEST_F(WaveAndSwirl, CreditsDrawTheirPictureAndNothingAfterElevenSeconds) {
         expectNear(at(10, 20), c.top, when + " top left");
         expectNear(at(80, 100), c.bottom, when + " bottom");
         expectNear(at(150, 100), c.bottom, when + " bottom right");
+        background(grey);
+        band.render(c.time);
+        expectNear(at(80, 20), c.bandTop, when + " backing");
     }
 }
 

@@ -103,54 +103,74 @@ Painted loadingPicture(FontRenderer& fonts, int w, int h) {
     return c;
 }
 
-// Clip vignettes: flashed additively into a quarter of the screen, so black stays clear.
+// Clip vignettes: flashed additively into a quarter of the screen for one second, so they
+// are bold and bright: a burst of light of the clip's colour fills the quarter behind a
+// motif drawn in thick strokes, and every edge of the picture stays black so the quarter
+// never shows its border.
 Painted clipPicture(int index, FontRenderer& fonts, int w, int h) {
     Canvas c(w, h);
     const float cx = w * 0.5f, cy = h * 0.5f;
+    const auto burst = [&](std::uint32_t rgb) {
+        c.addGlow(cx, cy, h * 0.5f, scaled(color(rgb), 0.8f), 1.2f, static_cast<float>(w) / h);
+        c.addGlow(cx, cy, h * 0.3f, scaled(color(kCream), 0.35f), 2.0f);
+    };
     switch (index) {
     case 1:  // concentric ripples
-        for (int i = 1; i <= 7; ++i) c.addRing(cx, cy, i * 15.0f, 1.6f, scaled(color(kTeal), 1.0f - i * 0.1f));
-        c.addGlow(cx, cy, 40, color(kIce), 2);
+        burst(kTeal);
+        for (int i = 1; i <= 6; ++i) c.addRing(cx, cy, i * 16.0f, 3.2f, scaled(color(kIce), 1.1f - i * 0.1f));
+        c.addGlow(cx, cy, 44, color(kCream), 1.5f);
         break;
     case 2:  // the sun emblem
-        stripedSun(c, cx, cy + 10, 70);
+        burst(kRose);
+        stripedSun(c, cx, cy + 6, 80);
         break;
     case 3:  // a letter among stars
+        burst(kViolet);
         stars(c, 60, 33);
-        title(c, fonts, "Q", FontFace::SerifBold, 150, cx, cy, color(kRose), 1.0f);
+        title(c, fonts, "Q", FontFace::SansBold, 170, cx, cy, color(kRose), 1.3f, 0.0f, true);
+        title(c, fonts, "Q", FontFace::SansBold, 170, cx, cy, scaled(color(kCream), 0.5f), 0.0f, 0.0f, true);
         break;
     case 4:  // a bundle of waves
+        burst(kViolet);
         for (int k = 0; k < 9; ++k)
             for (int x = 0; x < w; ++x) {
                 float y = cy + std::sin(x * 0.03f + k * 0.5f) * (20 + k * 6) * std::sin(x * 0.0098f + 0.3f);
-                c.addGlow(static_cast<float>(x), y, 2.5f, scaled(mix(color(kTeal), color(kViolet), k / 8.0f), 0.35f), 1);
+                c.addGlow(static_cast<float>(x), y, 5.0f, scaled(mix(color(kTeal), color(kIce), k / 8.0f), 0.45f), 1);
             }
         break;
     case 5: {  // a floor grid running to the horizon
+        burst(kAmber);
         for (int i = -8; i <= 8; ++i)
             for (int y = static_cast<int>(cy); y < h; ++y) {
                 float t = (y - cy) / (h - cy);
-                c.addGlow(cx + i * 40 * t, static_cast<float>(y), 1.5f, scaled(color(kViolet), 0.6f + 0.4f * t), 1);
+                c.addGlow(cx + i * 40 * t, static_cast<float>(y), 3.0f, scaled(color(kRose), 0.8f + 0.4f * t), 1);
             }
         for (int j = 0; j < 8; ++j) {
             float t = std::pow(j / 8.0f, 2.0f);
-            c.rect(0, cy + t * (h - cy), w, cy + t * (h - cy) + 1.5f, scaled(color(kRose), 0.8f));
+            c.rect(0, cy + t * (h - cy), w, cy + t * (h - cy) + 3.0f, scaled(color(kRose), 0.9f));
         }
-        c.addGlow(cx, cy, 90, color(kAmber), 3);
+        c.addGlow(cx, cy, 110, color(kAmber), 2.5f);
         break;
     }
     case 6:  // a flower of circles
+        burst(kRose);
         for (int k = 0; k < 6; ++k) {
             float a = k * kTau / 6;
-            c.addRing(cx + 36 * std::cos(a), cy + 36 * std::sin(a), 36, 1.4f, scaled(color(kRose), 0.9f));
+            c.addRing(cx + 36 * std::cos(a), cy + 36 * std::sin(a), 36, 3.0f, scaled(color(kAmber), 0.9f));
         }
-        c.addRing(cx, cy, 72, 1.4f, color(kAmber));
+        c.addRing(cx, cy, 74, 3.0f, color(kCream));
         break;
     default:  // the group's name
-        title(c, fonts, "velmar", FontFace::SerifBold, 64, cx, cy, color(kAmber), 1.0f, 4);
-        c.rect(cx - 100, cy + 40, cx + 100, cy + 42, color(kRose));
+        burst(kAmber);
+        title(c, fonts, "velmar", FontFace::SerifBold, 72, cx, cy, color(kAmber), 1.2f, 4);
+        c.rect(cx - 110, cy + 44, cx + 110, cy + 48, color(kRose));
         break;
     }
+    // Black edges: the picture is a quad cut out of the screen.
+    c.forEach([&](int x, int y, const Color& p) {
+        const float edge = std::min({x + 0.5f, w - x - 0.5f, y + 0.5f, h - y - 0.5f});
+        return scaled(p, smoothstep(0.0f, 14.0f, edge));
+    });
     return c;
 }
 
@@ -272,29 +292,24 @@ void textAt(Canvas& c, FontRenderer& fonts, const std::string& text, FontFace fa
     c.paintMask(mask, left, top, color);
 }
 
-// The credits: painted 4:3, as the plane shows them, over the night before the shards. The
-// plane overfills the screen a little and ripples, so everything keeps clear of the edges.
+// The credits: painted 4:3, as the plane shows them. The plane takes each texel's
+// brightness as its alpha, so black is clear and the scene beneath plays on; a soft band
+// of dark grey behind the lettering dims the scene just enough to keep the text readable.
+// The plane overfills the screen a little and ripples, so everything keeps clear of the edges.
 Painted creditsPicture(FontRenderer& fonts, int w, int h) {
     Canvas c(w, h);
-    const float horizon = h * 0.86f;
-    for (int y = 0; y < h; ++y) {
-        const float t = y / horizon;
-        Color sky = t < 0.6f ? mix(color(kInk), color(kIndigo), t / 0.6f)
-                   : t < 1.0f ? mix(color(kIndigo), color(kViolet), (t - 0.6f) / 0.4f * 0.7f)
-                              : mix(color(kIndigo), color(kInk), std::min(1.0f, (y - horizon) / (h - horizon) * 1.5f));
-        for (int x = 0; x < w; ++x) c.at(x, y) = sky;
-    }
-    stars(c, 70, 91, 0.55f);
-    // A thin band of afterglow on the horizon, mirrored faintly in the water below it.
-    c.addGlow(w * 0.5f, horizon, w * 0.55f, {1.0f, 0.45f, 0.5f, 0.45f}, 2.5f, 6.0f);
-    c.rect(w * 0.1f, horizon - 1, w * 0.9f, horizon + 1, mix(color(kRose), color(kAmber), 0.4f));
-    for (int i = 1; i < 6; ++i) {
-        const float y = horizon + i * 7.0f, half = w * (0.3f - i * 0.045f);
-        c.rect(w * 0.5f - half, y, w * 0.5f + half, y + 1.5f, {1.0f, 0.6f, 0.5f, 0.35f - i * 0.05f});
-    }
+    // The band: feathered on every side so that no edge of it reads as a line.
+    const float left = w * 0.17f, right = w * 0.83f, top = h * 0.05f, bottom = h * 0.83f, feather = h * 0.07f;
+    c.forEach([&](int x, int y, const Color&) {
+        const float px = x + 0.5f, py = y + 0.5f;
+        const float inside = smoothstep(left - feather, left + feather, px) * smoothstep(right + feather, right - feather, px) *
+                             smoothstep(top - feather, top + feather, py) * smoothstep(bottom + feather, bottom - feather, py);
+        const float grey = 0.32f * inside;
+        return Color{grey * 0.9f, grey * 0.92f, grey, 1};
+    });
 
-    textAt(c, fonts, "Quorvel", FontFace::SerifBold, 66, w * 0.5f, h * 0.15f, 0.5f, color(kCream), 0.7f, 2);
-    c.rect(w * 0.38f, h * 0.235f, w * 0.62f, h * 0.235f + 2, color(kRose));
+    textAt(c, fonts, "Quorvel", FontFace::SerifBold, 66, w * 0.5f, h * 0.15f, 0.5f, color(kCream), 0.35f, 2);
+    c.rect(w * 0.38f, h * 0.235f, w * 0.62f, h * 0.235f + 2, mix(color(kRose), color(kCream), 0.4f));
     struct Line {
         const char* role;
         const char* name;
@@ -302,14 +317,15 @@ Painted creditsPicture(FontRenderer& fonts, int w, int h) {
     // Capitals and names without descenders: every ink box centres on its line.
     const Line lines[] = {{"CODE", "Orrin Tal"}, {"MUSIC", "Sefa Marr"}, {"GRAPHICS", "Ilse Varn"},
                           {"3D", "Kestrel"}, {"SUPPORT", "the Velmar crew"}};
+    // Roles in a light amber: a darker colour would be a fainter alpha.
+    const Color role = mix(color(kAmber), color(kCream), 0.45f);
     float y = h * 0.34f;
     for (const Line& l : lines) {
-        textAt(c, fonts, l.role, FontFace::Mono, 17, w * 0.43f, y, 1.0f, color(kAmber), 0.3f, 3);
-        textAt(c, fonts, l.name, FontFace::Serif, 28, w * 0.48f, y, 0.0f, color(kIce), 0.3f, 1);
+        textAt(c, fonts, l.role, FontFace::MonoBold, 17, w * 0.43f, y, 1.0f, role, 0.15f, 3);
+        textAt(c, fonts, l.name, FontFace::SerifBold, 27, w * 0.48f, y, 0.0f, mix(color(kIce), color(kCream), 0.3f), 0.15f, 1);
         y += h * 0.085f;
     }
-    textAt(c, fonts, "velmar 1997", FontFace::Mono, 15, w * 0.5f, h * 0.775f, 0.5f, color(kCream), 0.3f, 4);
-    c.vignette(0.35f);
+    textAt(c, fonts, "velmar 1997", FontFace::Mono, 15, w * 0.5f, h * 0.775f, 0.5f, color(kCream), 0.15f, 4);
     return c;
 }
 
@@ -475,9 +491,14 @@ float tileCellGap(float x, float y, int cells, std::uint32_t seed) {
 }
 
 // Water seen from below: two nets of caustic light, warped and crossing, over deep indigo
-// and violet. Tiles both ways: the swirl wraps it round its whirlpools many times.
+// and violet, with the striped sun wavering through the surface in the middle. The water
+// layers stretch the picture once over the screen and ripple it, so it fades to the deep
+// water colour toward its borders: an edge folded into view never reads as a line. The
+// swirl wraps the same picture round its whirlpools many times, where the faded borders
+// become dark rings and spokes drawn into each whirlpool.
 Painted swirlPicture(FontRenderer&, int w, int h) {
     Canvas c(w, h);
+    const Color deep = mix(color(kInk), color(kIndigo), 0.55f);
     c.forEach([&](int x, int y, const Color&) {
         const float u = static_cast<float>(x) / w, v = static_cast<float>(y) / h;
         const float depth = tileFbm(u * 3, v * 3, 3, 4, 311);
@@ -489,9 +510,24 @@ Painted swirlPicture(FontRenderer&, int w, int h) {
         const float light = std::clamp(lineWide + lineFine, 0.0f, 1.4f);
         Color base = mix(color(kInk), color(kIndigo), 0.5f + 0.5f * depth);
         base = mix(base, color(kViolet), smoothstep(0.4f, 0.75f, depth) * 0.85f);
-        Color col = mix(base, color(kTeal), std::min(1.0f, light) * 0.85f);
+
+        // The sun above the surface, its disc bent by the same warp as the light nets; the
+        // layers stretch the square picture to 4:3, so it is painted narrow to show round.
+        const float sx = (u - 0.5f + warpX * 0.03f) * 4.0f / 3.0f, sy = v - 0.5f + warpY * 0.03f;
+        const float d = std::hypot(sx, sy), radius = 0.1f;
+        const float disc = smoothstep(radius + 0.006f, radius - 0.006f, d);
+        const float stripe = sy > 0.0f && std::fmod(sy * 70.0f, 1.0f) < sy / radius * 0.8f ? 1.0f : 0.0f;
+        const Color sun = mix(color(kCream), mix(color(kAmber), color(kRose), std::clamp(sy / radius + 0.3f, 0.0f, 1.0f)),
+                              smoothstep(-radius, radius * 0.2f, sy));
+        const float halo = std::pow(std::max(0.0f, 1 - d / (radius * 3.2f)), 2.2f);
+        base = mix(base, mix(color(kRose), color(kAmber), 0.4f), halo * 0.75f);
+        base = mix(base, sun, disc * (1 - stripe * 0.85f));
+
+        Color col = mix(base, color(kTeal), std::min(1.0f, light) * 0.85f * (1 - disc * 0.6f));
         col = mix(col, color(kIce), smoothstep(0.6f, 1.2f, light) * 0.7f);
-        return mix(col, color(kCream), smoothstep(1.0f, 1.4f, light) * 0.6f);
+        col = mix(col, color(kCream), smoothstep(1.0f, 1.4f, light) * 0.6f);
+        const float border = smoothstep(0.0f, 0.3f, std::min(u, 1 - u)) * smoothstep(0.0f, 0.3f, std::min(v, 1 - v));
+        return mix(deep, col, border);
     });
     return c;
 }

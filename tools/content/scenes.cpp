@@ -120,7 +120,9 @@ LwScene opening() {
     sunDisc.unaffectedByFog = true;
     s.objects.push_back(sunDisc);                                                                // 3
     for (int k = 0; k < 8; ++k) {                                                                // 4..11
-        float a = (k * 45.0f + 34.0f) / kDegrees;  // no pillar stands straight behind the blob at the start
+        // No pillar stands behind the blob, nor just beyond it, while the camera rises at the
+        // start: the last one, nearest its line of sight, stands a little further aside.
+        float a = (k * 45.0f + 1.0f + (k == 7 ? 20.0f : 0.0f)) / kDegrees;
         s.objects.push_back(object("C:\\Velmar\\Quorvel\\Objects\\pillar.lwo",
                                    stillMotion(34 * std::cos(a), 0, 14 + 30 * std::sin(a), k * 15.0f)));
     }
@@ -164,6 +166,7 @@ LwScene captions() {
     LwSceneObject rig = null("CaptionRig", path({{0, 0, 0, 0, 0, 0, -2}, {600, 0, 0, 0, 0, 0, 2}, {1200, 0, 0, 0, 0, 0, -2}}, 2));
     s.objects.push_back(rig);                                                                     // 1
     CurveShape hold{0, 0, 0, true};
+    CurveShape ease{1, 0, 0, false};  // comes to rest on the key, without overshooting it
     LwSceneObject velmar = object("Objects\\cap_velmar.lwo",
                                   path({{0, -30, -3.5f, 5}, {45, -30, -3.5f, 5, 0, 0, 0, 1, hold}, {90, 0, -3.5f, 5},
                                         {240, 0.5f, -3.5f, 5}, {290, 30, -3.5f, 5}}));
@@ -174,9 +177,11 @@ LwScene captions() {
                                           {480, 0, -3.2f, 4.5f}, {530, 0, -3.5f, -14}}));
     presents.parent = 1;
     s.objects.push_back(presents);                                                                // 3
+    // The title rises from below into the lower third, large and close, clear of the sun's
+    // flare, which keeps to the upper half of the frame while the title holds.
     LwSceneObject quorvel = object("Objects\\cap_quorvel.lwo",
-                                   path({{0, 0, 25, 40}, {870, 0, 25, 40, 0, 0, 0, 1, hold}, {960, 0, 3.3f, 9},
-                                         {1290, 0, 3.3f, 7}, {1350, 0, 16, 7, 0, -30}}));
+                                   path({{0, 0, -25, 40}, {870, 0, -25, 40, 0, 0, 0, 1, hold}, {960, 0, -2.6f, 2.5f, 0, 0, 0, 1, ease},
+                                         {1290, 0, -2.5f, 2.2f, 0, 0, 0, 1, ease}, {1350, 0, -16, 2.2f, 0, 30}}));
     s.objects.push_back(quorvel);                                                                 // 4
     s.ambientIntensity = 0.3;
     s.lights.push_back(distant("Front", 0, 10, kCream, 1.0));
@@ -367,18 +372,44 @@ LwScene tunnelScene() {
         sat.parent = hubs[k];
         s.objects.push_back(sat);
     }
+    // The last stretch (from about 171 s, once the dolly has passed both hubs): two more
+    // rings of lit satellites wait further down the tunnel, then drift ahead of the camera
+    // more slowly than it rides, so it closes in on them up to the final flash. They start
+    // inside the far plane.
+    const auto lateHub = [&](const char* name, float startZ, float endZ, int bankTurns) {
+        return null(name, path({{0, 0, 0, startZ}, {540, 0, 0, startZ, 0, 0, 216.0f * bankTurns, 1, straight},
+                                {840, 0, 0, endZ, 0, 0, 360.0f * bankTurns, 1, straight}}));
+    };
+    s.objects.push_back(lateHub("OrbitLast", 26, 38, 2));                                         // 9
+    s.objects.push_back(lateHub("OrbitEnd", 27.5f, 52, -3));                                       // 10
+    const struct {
+        int hub;
+        float x, y, scale;
+    } late[5] = {{9, 2.1f, 0, 1.1f}, {9, -1.05f, 1.8f, 1.1f}, {9, -1.05f, -1.8f, 1.1f}, {10, 2.4f, 0.6f, 1.0f},
+                 {10, -2.4f, -0.6f, 1.0f}};
+    for (const auto& l : late) {                                                                   // 11..15
+        LwSceneObject sat = object("Objects\\satellite.lwo", spin({l.x, l.y, 0}, 1, 1, 0, 150, l.scale));
+        sat.parent = l.hub;
+        s.objects.push_back(sat);
+    }
     s.ambientColor = rgb8(kViolet);
     s.ambientIntensity = 0.25;
     s.lights.push_back(distant("Fill", 0, 0, kIndigo, 0.5));
-    LwSceneLight a = point("SatLightA", stillMotion(0, 0, 0), kTeal,
-                           envelope({{0.5f, 0, {}}, {1.5f, 45, {}}, {0.5f, 90, {}}}, 2), 6.0);
-    a.parent = 5;
-    a.lensFlare = true;
-    a.flareIntensity = 0.6;
-    s.lights.push_back(a);
-    LwSceneLight b = point("SatLightB", stillMotion(0, 0, 0), kRose, 1.2, 6.0);
-    b.parent = 7;
-    s.lights.push_back(b);
+    // Each satellite light rides its satellite; the flared ones shine through the glow.
+    const auto satelliteLight = [&s](const char* name, int parent, std::uint32_t rgb, LwValue intensity, double range,
+                                     double flare = 0) {
+        LwSceneLight l = point(name, stillMotion(0, 0, 0), rgb, std::move(intensity), range);
+        l.parent = parent;
+        if (flare > 0) {
+            l.lensFlare = true;
+            l.flareIntensity = flare;
+        }
+        s.lights.push_back(std::move(l));
+    };
+    satelliteLight("SatLightA", 5, kTeal, envelope({{0.5f, 0, {}}, {1.5f, 45, {}}, {0.5f, 90, {}}}, 2), 6.0, 0.6);
+    satelliteLight("SatLightB", 7, kRose, 1.2, 6.0);
+    satelliteLight("SatLightC", 11, kAmber, envelope({{0.8f, 0, {}}, {1.6f, 30, {}}, {0.8f, 60, {}}}, 2), 7.0, 0.7);
+    satelliteLight("SatLightD", 14, kTeal, 1.4, 7.0);
     LwSceneLight head = point("HeadLamp", stillMotion(0, 0.5f, 1), kCream, 0.8,
                               envelope({{8.0f, 0, {}}, {14.0f, 420, {}}, {8.0f, 840, {}}}));
     head.parent = 1;
