@@ -186,6 +186,38 @@ TEST_F(GridRendering, LightVectorsAreTheUnitDirectionToTheLightInTangentSpace) {
     }
 }
 
+// The half vector bisects the unit directions to the eye and to the light, so it leans
+// towards whichever of the two moves.
+TEST_F(GridRendering, HalfVectorsBisectTheDirectionsToTheEyeAndTheLight) {
+    ASSERT_TRUE(glCaps.registerCombinersEmulated);
+    FlatGrid grid(4, 4, BumpSpecularCombiners, 4);  // vertices one unit apart; U = x, V = z, N = y
+    ASSERT_FALSE(grid.halfVectors.empty());
+    Mat4 identity;
+    mat4Identity(identity);
+    const float r = std::sqrt(0.5f);
+    struct Case {
+        const char* what;
+        Vec3 eye, light;
+        int i, j;
+        Vec3 expected;
+    };
+    const Case cases[] = {
+        {"eye above, light along the row", {1, 5, 0}, {4, 0, 0}, 0, 1, {r, 0, r}},
+        {"light above, eye along the column behind", {3, 0, 0}, {3, 2, 2}, 2, 3, {0, -r, r}},
+        {"mirrored either side", {2, 1, 1}, {0, 1, 1}, 1, 1, {0, 0, 1}},
+        {"eye and light at one point", {0, 3, 4}, {0, 3, 4}, 0, 0, {0, 0.8f, 0.6f}},
+    };
+    for (const Case& c : cases) {
+        grid.setEyePosition(identity, c.eye);
+        grid.setLightPosition(identity, c.light);
+        grid.update(0);
+        const int v = 3 * grid.index(c.i, c.j);
+        EXPECT_NEAR(grid.halfVectors[v], c.expected.x, 1e-5f) << c.what;
+        EXPECT_NEAR(grid.halfVectors[v + 1], c.expected.y, 1e-5f) << c.what;
+        EXPECT_NEAR(grid.halfVectors[v + 2], c.expected.z, 1e-5f) << c.what;
+    }
+}
+
 TEST_F(GridRendering, Dot3WithAFlatBumpPictureShadesLikeTheLitKind) {
     ASSERT_TRUE(dot3Available());
     const std::string tiny = picture(1, [](int, int) -> std::uint8_t { return 200; });

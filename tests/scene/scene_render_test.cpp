@@ -6,6 +6,7 @@
 #include "tests/scene/scene_render_support.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -64,8 +65,10 @@ std::string lights(int count) {
     return text;
 }
 
+// Counts going down as well as up: a scene with fewer lights than the one before must switch
+// off the lights that scene left on.
 TEST_F(SceneRendering, LightsBeyondTheScenesAreSwitchedOff) {
-    for (int count : {0, 3, 8, 10}) {
+    for (int count : {0, 3, 8, 10, 5, 4, 0}) {
         auto scene = load(lights(count) + cameraLines());
         scene->render(0);
         for (int i = 0; i < 8; ++i)
@@ -200,6 +203,95 @@ struct DrawLog {
     }
 };
 std::string DrawLog::events;
+
+// The modelview in force at every draw of an object's mesh, read back from GL.
+struct ModelviewAtDraws {
+    static std::vector<Mat4> seen;
+    static void record() {
+        Mat4 m;
+        glGetFloatv(GL_MODELVIEW_MATRIX, m.m);
+        seen.push_back(m);
+    }
+    static void drawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
+        record();
+        defaultGlDispatch().drawElements(mode, count, type, indices);
+    }
+    static void drawArrays(GLenum mode, GLint first, GLsizei count) {
+        record();
+        defaultGlDispatch().drawArrays(mode, first, count);
+    }
+    static void begin(GLenum mode) {
+        record();
+        defaultGlDispatch().begin(mode);
+    }
+    static GlDispatch table() {
+        GlDispatch t = defaultGlDispatch();
+        t.drawElements = drawElements;
+        t.drawArrays = drawArrays;
+        t.begin = begin;
+        return t;
+    }
+};
+std::vector<Mat4> ModelviewAtDraws::seen;
+
+// An object's draw multiplies the view by exactly its world matrix, whatever its angles,
+// scale, pivot and parents: the drawing and the culling, flares and sprites that read
+// worldMatrix place it alike.
+TEST_F(SceneRendering, AnObjectIsDrawnWhereItsWorldMatrixPutsIt) {
+    write("objects/tri.lwo", bigTriangle(litSurface(255, 255, 255)));
+    using Values = std::array<float, 9>;  // x, y, z (as the file writes it), heading, pitch, bank, scale
+    const struct {
+        std::string name;
+        Values values;
+        std::string pivot;            // the file's PivotPoint line
+        std::vector<Values> parents;  // null objects from the root down to the drawn object's parent
+    } cases[] = {
+        {"heading", {0, 0, 0, 35, 0, 0, 1, 1, 1}, "", {}},
+        {"pitch", {0, 0, 0, 0, 25, 0, 1, 1, 1}, "", {}},
+        {"bank", {0, 0, 0, 0, 0, 30, 1, 1, 1}, "", {}},
+        {"all three, placed", {1, -2, 3, 35, 25, 30, 1, 1, 1}, "", {}},
+        {"scale", {0, 0, 0, 10, 20, 30, 2, 3, 0.5f}, "", {}},
+        {"pivot", {1, 0, 0, 10, -20, 40, 1.5f, 1, 1}, "PivotPoint 0.5 -1 2\n", {}},
+        {"parent", {1, 0, 2, 0, 0, 30, 1, 1, 1}, "", {{0, 2, 0, 20, 10, -15, 2, 2, 2}}},
+        {"grandparent", {0, 1, 0, 5, 0, 50, 1, 1, 1}, "PivotPoint 0 0 1\n",
+         {{3, 0, 0, -40, 0, 10, 1, 1, 1}, {0, 0, -1, 0, 60, -25, 1, 0.5f, 1}}},
+    };
+    for (const auto& c : cases) {
+        std::string text;
+        for (std::size_t i = 0; i < c.parents.size(); ++i) {
+            const Values& v = c.parents[i];
+            text += "AddNullObject N\nObjectMotion " +
+                    motionBlock({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]}) +
+                    "ParentObject " + std::to_string(i) + "\n";
+        }
+        const Values& v = c.values;
+        text += "LoadObject tri.lwo\nObjectMotion " + motionBlock({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]}) +
+                c.pivot + "ParentObject " + std::to_string(c.parents.size()) + "\n";
+        auto scene = load(text);
+        for (auto& o : scene->objects) o->update(0);
+        const SceneObject& object = *scene->objects.back();
+        ASSERT_NE(object.mesh, nullptr) << c.name;
+
+        // A view under the object, which its draw must multiply rather than replace.
+        Mat4 view, world, expected;
+        mat4Translation({0.5f, -1, -7}, view);
+        object.worldMatrix(world);
+        mat4Multiply(view, world, expected);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixf(view.data());
+        ModelviewAtDraws::seen.clear();
+        {
+            ScopedGlDispatch recording(ModelviewAtDraws::table());
+            object.draw(MeshPass::Opaque, 0);
+        }
+        ASSERT_FALSE(ModelviewAtDraws::seen.empty()) << c.name;
+        for (const Mat4& m : ModelviewAtDraws::seen)
+            for (int k = 0; k < 16; ++k) EXPECT_NEAR(m[k], expected[k], tolerance) << c.name << ", element " << k;
+        Mat4 after;
+        glGetFloatv(GL_MODELVIEW_MATRIX, after.m);
+        EXPECT_EQ(std::vector<float>(after.m, after.m + 16), std::vector<float>(view.m, view.m + 16)) << c.name;
+    }
+}
 
 TEST_F(SceneRendering, ObjectsOutsideTheViewAreNotDrawn) {
     write("objects/tri.lwo", bigTriangle(litSurface(255, 255, 255)));
