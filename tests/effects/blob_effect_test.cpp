@@ -8,6 +8,7 @@
 #include "tests/effects/metaball_test_support.h"
 #include "tests/scene/scene_render_support.h"
 #include "tests/support/fixed_level_audio.h"
+#include "tests/support/scoped_override.h"
 #include "tests/texture/picture_fixtures.h"
 #include "texture/texture_cache.h"
 
@@ -28,10 +29,8 @@ struct LevelCase {
 
 TEST(LaserBlob, OneStreakPerMeshEdgeAsLongAsTheMusicIsLoud) {
     FixedLevelAudio fake;
-    Audio* const savedAudio = audio;
-    const AudioStream savedStream = musicStream;
-    audio = &fake;
-    musicStream = 7;
+    const ScopedOverride music(audio, &fake);
+    const ScopedOverride stream(musicStream, 7);
     // Silence: 0.1⁴ + 0.4; full scale on both channels: 1.1⁴ + 0.4.
     for (const LevelCase& c : {LevelCase{0, 0.4001f}, LevelCase{128u | 128u << 16, 1.8641f}, LevelCase{64u, 0.41500625f}}) {
         SCOPED_TRACE(c.word);
@@ -75,8 +74,6 @@ TEST(LaserBlob, OneStreakPerMeshEdgeAsLongAsTheMusicIsLoud) {
         }
         EXPECT_EQ(streaked, edges);
     }
-    audio = savedAudio;
-    musicStream = savedStream;
 }
 
 TEST(BlobEffect, FifteenBeamsOnTheirCircleTurnedTowardsTheCamera) {

@@ -7,7 +7,7 @@
 #include "platform/gl_caps.h"
 #include "platform/gl_dispatch.h"
 #include "platform/render_state.h"
-#include "tests/support/gl_context.h"
+#include "tests/support/gl_fixture.h"
 #include "tests/texture/picture_fixtures.h"
 #include "texture/texture_cache.h"
 
@@ -26,14 +26,11 @@ using fixtures::Bytes;
 
 constexpr int kSize = 64;
 
-class GridRendering : public ::testing::Test {
+class GridRendering : public OffscreenGlTest<> {
 protected:
+    GridRendering() : OffscreenGlTest(kSize, kSize) {}
     void SetUp() override {
-        ASSERT_TRUE(gl.ok());
-        loadGlExtensions();
-        *renderState = RenderState();
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_NORMAL_ARRAY);
+        ASSERT_NO_FATAL_FAILURE(OffscreenGlTest::SetUp());
         glDepthFunc(GL_LEQUAL);
         glViewport(0, 0, kSize, kSize);
     }
@@ -106,7 +103,6 @@ protected:
         return red;
     }
 
-    TestGlContext gl{kSize, kSize};
     fixtures::TestArchive files;
     std::string white = picture(8, [](int, int) -> std::uint8_t { return 255; });
     std::string flat = picture(32, [](int, int) -> std::uint8_t { return 128; });
