@@ -127,6 +127,14 @@ Stats compare(const std::vector<int>& a, const std::vector<int>& b) {
     return s;
 }
 
+// The three floats of vertex `vertex` in a per-vertex vector array.
+void expectVertexVector(const std::vector<float>& array, int vertex, const Vec3& expected, const char* what) {
+    const std::size_t v = 3 * static_cast<std::size_t>(vertex);
+    EXPECT_NEAR(array[v], expected.x, 1e-5f) << what;
+    EXPECT_NEAR(array[v + 1], expected.y, 1e-5f) << what;
+    EXPECT_NEAR(array[v + 2], expected.z, 1e-5f) << what;
+}
+
 }  // namespace
 
 TEST_F(GridRendering, BumpKindsGetTheirDataWhereTheDriverDrawsThem) {
@@ -175,10 +183,7 @@ TEST_F(GridRendering, LightVectorsAreTheUnitDirectionToTheLightInTangentSpace) {
     for (const Case& c : cases) {
         grid.setLightPosition(identity, c.light);
         grid.update(0);
-        const int v = 3 * grid.index(c.i, c.j);
-        EXPECT_NEAR(grid.lightVectors[v], c.expected.x, 1e-5f) << c.what;
-        EXPECT_NEAR(grid.lightVectors[v + 1], c.expected.y, 1e-5f) << c.what;
-        EXPECT_NEAR(grid.lightVectors[v + 2], c.expected.z, 1e-5f) << c.what;
+        expectVertexVector(grid.lightVectors, grid.index(c.i, c.j), c.expected, c.what);
     }
 }
 
@@ -207,10 +212,7 @@ TEST_F(GridRendering, HalfVectorsBisectTheDirectionsToTheEyeAndTheLight) {
         grid.setEyePosition(identity, c.eye);
         grid.setLightPosition(identity, c.light);
         grid.update(0);
-        const int v = 3 * grid.index(c.i, c.j);
-        EXPECT_NEAR(grid.halfVectors[v], c.expected.x, 1e-5f) << c.what;
-        EXPECT_NEAR(grid.halfVectors[v + 1], c.expected.y, 1e-5f) << c.what;
-        EXPECT_NEAR(grid.halfVectors[v + 2], c.expected.z, 1e-5f) << c.what;
+        expectVertexVector(grid.halfVectors, grid.index(c.i, c.j), c.expected, c.what);
     }
 }
 

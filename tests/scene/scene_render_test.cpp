@@ -174,19 +174,27 @@ TEST_F(SceneRendering, TheZoomMovesOnlyTheNearPlane) {
     }
 }
 
-// Records the draws and depth-mask changes of the objects and passes them on to the driver.
+// Records the draws and depth-mask changes of the objects, and the modelview in force at each
+// draw, and passes them on to the driver.
 struct DrawLog {
     static std::string events;
-    static void drawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
+    static std::vector<Mat4> modelviews;
+    static void draw() {
         events += 'D';
+        Mat4 m;
+        glGetFloatv(GL_MODELVIEW_MATRIX, m.m);
+        modelviews.push_back(m);
+    }
+    static void drawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
+        draw();
         defaultGlDispatch().drawElements(mode, count, type, indices);
     }
     static void drawArrays(GLenum mode, GLint first, GLsizei count) {
-        events += 'D';
+        draw();
         defaultGlDispatch().drawArrays(mode, first, count);
     }
     static void begin(GLenum mode) {
-        events += 'D';
+        draw();
         defaultGlDispatch().begin(mode);
     }
     static void depthMask(GLboolean flag) {
@@ -203,36 +211,7 @@ struct DrawLog {
     }
 };
 std::string DrawLog::events;
-
-// The modelview in force at every draw of an object's mesh, read back from GL.
-struct ModelviewAtDraws {
-    static std::vector<Mat4> seen;
-    static void record() {
-        Mat4 m;
-        glGetFloatv(GL_MODELVIEW_MATRIX, m.m);
-        seen.push_back(m);
-    }
-    static void drawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
-        record();
-        defaultGlDispatch().drawElements(mode, count, type, indices);
-    }
-    static void drawArrays(GLenum mode, GLint first, GLsizei count) {
-        record();
-        defaultGlDispatch().drawArrays(mode, first, count);
-    }
-    static void begin(GLenum mode) {
-        record();
-        defaultGlDispatch().begin(mode);
-    }
-    static GlDispatch table() {
-        GlDispatch t = defaultGlDispatch();
-        t.drawElements = drawElements;
-        t.drawArrays = drawArrays;
-        t.begin = begin;
-        return t;
-    }
-};
-std::vector<Mat4> ModelviewAtDraws::seen;
+std::vector<Mat4> DrawLog::modelviews;
 
 // An object's draw multiplies the view by exactly its world matrix, whatever its angles,
 // scale, pivot and parents: the drawing and the culling, flares and sprites that read
@@ -279,13 +258,13 @@ TEST_F(SceneRendering, AnObjectIsDrawnWhereItsWorldMatrixPutsIt) {
         mat4Multiply(view, world, expected);
         glMatrixMode(GL_MODELVIEW);
         glLoadMatrixf(view.data());
-        ModelviewAtDraws::seen.clear();
+        DrawLog::modelviews.clear();
         {
-            ScopedGlDispatch recording(ModelviewAtDraws::table());
+            ScopedGlDispatch recording(DrawLog::table());
             object.draw(MeshPass::Opaque, 0);
         }
-        ASSERT_FALSE(ModelviewAtDraws::seen.empty()) << c.name;
-        for (const Mat4& m : ModelviewAtDraws::seen)
+        ASSERT_FALSE(DrawLog::modelviews.empty()) << c.name;
+        for (const Mat4& m : DrawLog::modelviews)
             for (int k = 0; k < 16; ++k) EXPECT_NEAR(m[k], expected[k], tolerance) << c.name << ", element " << k;
         Mat4 after;
         glGetFloatv(GL_MODELVIEW_MATRIX, after.m);
