@@ -213,12 +213,34 @@ struct DrawLog {
 std::string DrawLog::events;
 std::vector<Mat4> DrawLog::modelviews;
 
+// An item's nine motion values: x, y, z (as the file writes it), heading, pitch, bank, scale.
+using MotionValues = std::array<float, 9>;
+
+std::string motionOf(const MotionValues& v) {
+    return motionBlock({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]});
+}
+
+// Null objects each the parent of the next, the first without one.
+std::string parentChain(const std::vector<MotionValues>& parents) {
+    std::string text;
+    for (std::size_t i = 0; i < parents.size(); ++i)
+        text += "AddNullObject N\nObjectMotion " + motionOf(parents[i]) + "ParentObject " + std::to_string(i) + "\n";
+    return text;
+}
+
+// The view the items are placed under, which their GL set-up must multiply, not replace.
+Mat4 testView() {
+    Mat4 view;
+    mat4Translation({0.5f, -1, -7}, view);
+    return view;
+}
+
 // An object's draw multiplies the view by exactly its world matrix, whatever its angles,
 // scale, pivot and parents: the drawing and the culling, flares and sprites that read
 // worldMatrix place it alike.
 TEST_F(SceneRendering, AnObjectIsDrawnWhereItsWorldMatrixPutsIt) {
     write("objects/tri.lwo", bigTriangle(litSurface(255, 255, 255)));
-    using Values = std::array<float, 9>;  // x, y, z (as the file writes it), heading, pitch, bank, scale
+    using Values = MotionValues;
     const struct {
         std::string name;
         Values values;
@@ -236,24 +258,14 @@ TEST_F(SceneRendering, AnObjectIsDrawnWhereItsWorldMatrixPutsIt) {
          {{3, 0, 0, -40, 0, 10, 1, 1, 1}, {0, 0, -1, 0, 60, -25, 1, 0.5f, 1}}},
     };
     for (const auto& c : cases) {
-        std::string text;
-        for (std::size_t i = 0; i < c.parents.size(); ++i) {
-            const Values& v = c.parents[i];
-            text += "AddNullObject N\nObjectMotion " +
-                    motionBlock({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]}) +
-                    "ParentObject " + std::to_string(i) + "\n";
-        }
-        const Values& v = c.values;
-        text += "LoadObject tri.lwo\nObjectMotion " + motionBlock({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]}) +
-                c.pivot + "ParentObject " + std::to_string(c.parents.size()) + "\n";
-        auto scene = load(text);
+        auto scene = load(parentChain(c.parents) + "LoadObject tri.lwo\nObjectMotion " + motionOf(c.values) + c.pivot +
+                          "ParentObject " + std::to_string(c.parents.size()) + "\n");
         for (auto& o : scene->objects) o->update(0);
         const SceneObject& object = *scene->objects.back();
         ASSERT_NE(object.mesh, nullptr) << c.name;
 
-        // A view under the object, which its draw must multiply rather than replace.
-        Mat4 view, world, expected;
-        mat4Translation({0.5f, -1, -7}, view);
+        const Mat4 view = testView();
+        Mat4 world, expected;
         object.worldMatrix(world);
         mat4Multiply(view, world, expected);
         glMatrixMode(GL_MODELVIEW);
@@ -269,6 +281,44 @@ TEST_F(SceneRendering, AnObjectIsDrawnWhereItsWorldMatrixPutsIt) {
         Mat4 after;
         glGetFloatv(GL_MODELVIEW_MATRIX, after.m);
         EXPECT_EQ(std::vector<float>(after.m, after.m + 16), std::vector<float>(view.m, view.m + 16)) << c.name;
+    }
+}
+
+// A spot light shines from where its world matrix puts the origin, down its −z: the lighting
+// and the flares, which read worldMatrix, agree on where it is.
+TEST_F(SceneRendering, ALightIsSetUpWhereItsWorldMatrixPutsIt) {
+    const struct {
+        std::string name;
+        MotionValues values;
+        std::vector<MotionValues> parents;
+    } cases[] = {
+        {"heading", {1, 2, 3, 35, 0, 0, 1, 1, 1}, {}},
+        {"pitch", {1, 2, 3, 0, 25, 0, 1, 1, 1}, {}},
+        {"all three", {-1, 0, 2, 35, 25, 30, 1, 1, 1}, {}},
+        {"parent", {1, 0, 2, 20, -10, 0, 1, 1, 1}, {{0, 2, 0, 20, 10, -15, 2, 2, 2}}},
+        {"grandparent", {0, 1, 0, 5, 40, 50, 1, 1, 1}, {{3, 0, 0, -40, 0, 10, 1, 1, 1}, {0, 0, -1, 0, 60, -25, 1, 0.5f, 1}}},
+    };
+    for (const auto& c : cases) {
+        auto scene = load(parentChain(c.parents) + "AddLight\nLightMotion " + motionOf(c.values) +
+                          "LightType 2\nConeAngle 30\nParentObject " + std::to_string(c.parents.size()) + "\n");
+        for (auto& o : scene->objects) o->update(0);
+        SceneLight& light = *scene->lights[0];
+        light.update(0);
+        const Mat4 view = testView();
+        Mat4 world, toEye;
+        light.worldMatrix(world);
+        mat4Multiply(view, world, toEye);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixf(view.data());
+        light.applyGl(0);
+        GLfloat position[4], direction[3];
+        glGetLightfv(GL_LIGHT0, GL_POSITION, position);
+        glGetLightfv(GL_LIGHT0, GL_SPOT_DIRECTION, direction);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(position[i], toEye.at(i, 3), tolerance) << c.name << ", position " << i;
+            EXPECT_NEAR(direction[i], -toEye.at(i, 2), tolerance) << c.name << ", direction " << i;
+        }
+        EXPECT_NEAR(position[3], 1, tolerance) << c.name;
     }
 }
 
