@@ -228,11 +228,15 @@ std::string parentChain(const std::vector<MotionValues>& parents) {
     return text;
 }
 
-// The view the items are placed under, which their GL set-up must multiply, not replace.
-Mat4 testView() {
-    Mat4 view;
+// Loads a view for an item to be placed under, which its GL set-up must multiply rather than
+// replace, and returns what the modelview should then be: the view times the item's world matrix.
+Mat4 loadViewOver(const Mat4& world) {
+    Mat4 view, product;
     mat4Translation({0.5f, -1, -7}, view);
-    return view;
+    mat4Multiply(view, world, product);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(view.data());
+    return product;
 }
 
 // An object's draw multiplies the view by exactly its world matrix, whatever its angles,
@@ -264,12 +268,10 @@ TEST_F(SceneRendering, AnObjectIsDrawnWhereItsWorldMatrixPutsIt) {
         const SceneObject& object = *scene->objects.back();
         ASSERT_NE(object.mesh, nullptr) << c.name;
 
-        const Mat4 view = testView();
-        Mat4 world, expected;
+        Mat4 world, view;
         object.worldMatrix(world);
-        mat4Multiply(view, world, expected);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadMatrixf(view.data());
+        const Mat4 expected = loadViewOver(world);
+        glGetFloatv(GL_MODELVIEW_MATRIX, view.m);
         DrawLog::modelviews.clear();
         {
             ScopedGlDispatch recording(DrawLog::table());
@@ -304,12 +306,9 @@ TEST_F(SceneRendering, ALightIsSetUpWhereItsWorldMatrixPutsIt) {
         for (auto& o : scene->objects) o->update(0);
         SceneLight& light = *scene->lights[0];
         light.update(0);
-        const Mat4 view = testView();
-        Mat4 world, toEye;
+        Mat4 world;
         light.worldMatrix(world);
-        mat4Multiply(view, world, toEye);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadMatrixf(view.data());
+        const Mat4 toEye = loadViewOver(world);
         light.applyGl(0);
         GLfloat position[4], direction[3];
         glGetLightfv(GL_LIGHT0, GL_POSITION, position);
