@@ -1,6 +1,7 @@
 #include "app/gl_info.h"
 
 #include "platform/gl_caps.h"
+#include "tests/support/scoped_override.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ std::vector<std::string> reportLines() {
 }
 
 TEST(GlInfo, ReportsVersionRendererEveryFlagAndTheLimits) {
-    const GlCaps saved = glCaps;
+    const ScopedOverride caps(glCaps);
     const auto lines = reportLines();
     ASSERT_EQ(lines.size(), 2 + glCapsFlagCount + 3);
     EXPECT_EQ(lines[0].rfind("GL_VERSION ", 0), 0u);
@@ -54,7 +55,6 @@ TEST(GlInfo, ReportsVersionRendererEveryFlagAndTheLimits) {
     EXPECT_EQ(values["GL_EXT_compiled_vertex_array"], "1");  // kept: no vertex array range
     EXPECT_EQ(values["maxTextureSize"], "512");
     EXPECT_GE(std::stoi(values["maxTextureUnits"]), 2);
-    glCaps = saved;
 }
 
 }  // namespace

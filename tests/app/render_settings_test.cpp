@@ -1,6 +1,7 @@
 #include "app/render_settings.h"
 
 #include "platform/gl_caps.h"
+#include "tests/support/scoped_override.h"
 
 #include <gtest/gtest.h>
 
@@ -101,9 +102,9 @@ TEST(RenderSettings, SecondGroupSwitchesCombinersMagnificationAndCompression) {
 }
 
 TEST(RenderSettings, GlobalFormsWorkOnTheGlobals) {
-    const Settings savedSettings = settings;
-    const RenderSettings savedRender = renderSettings;
-    const GlCaps savedCaps = glCaps;
+    const ScopedOverride keptSettings(settings);
+    const ScopedOverride keptRender(renderSettings);
+    const ScopedOverride caps(glCaps);
     settings.textureFiltering = 2;
     settings.maxTextureSize = 0;
     glCaps.maxTextureSize = 1024;
@@ -111,9 +112,6 @@ TEST(RenderSettings, GlobalFormsWorkOnTheGlobals) {
     applyRenderSettingsSecondGroup();
     EXPECT_EQ(renderSettings.minFilter, 9728);
     EXPECT_EQ(glCaps.maxTextureSize, 256);
-    settings = savedSettings;
-    renderSettings = savedRender;
-    glCaps = savedCaps;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "tests/effects/metaball_test_support.h"
 #include "tests/scene/scene_render_support.h"
 #include "tests/support/fixed_level_audio.h"
+#include "tests/support/scoped_override.h"
 #include "tests/texture/picture_fixtures.h"
 #include "texture/texture_cache.h"
 
@@ -28,10 +29,8 @@ struct LevelCase {
 
 TEST(LaserBlob, OneStreakPerMeshEdgeAsLongAsTheMusicIsLoud) {
     FixedLevelAudio fake;
-    Audio* const savedAudio = audio;
-    const AudioStream savedStream = musicStream;
-    audio = &fake;
-    musicStream = 7;
+    const ScopedOverride music(audio, &fake);
+    const ScopedOverride stream(musicStream, 7);
     // Silence: 0.1⁴ + 0.4; full scale on both channels: 1.1⁴ + 0.4.
     for (const LevelCase& c : {LevelCase{0, 0.4001f}, LevelCase{128u | 128u << 16, 1.8641f}, LevelCase{64u, 0.41500625f}}) {
         SCOPED_TRACE(c.word);
@@ -75,8 +74,6 @@ TEST(LaserBlob, OneStreakPerMeshEdgeAsLongAsTheMusicIsLoud) {
         }
         EXPECT_EQ(streaked, edges);
     }
-    audio = savedAudio;
-    musicStream = savedStream;
 }
 
 TEST(BlobEffect, FifteenBeamsOnTheirCircleTurnedTowardsTheCamera) {
@@ -157,28 +154,36 @@ protected:
 
 }  // namespace
 
+// Drawn right after it is built, and after another section has rendered a scene of another
+// unit scale, whose near plane would lie far beyond the blob: the blob is seen through its own
+// scene's frustum either way.
 TEST_F(BlobSection, TheBlobStandsBeforeItsSceneAmongTheBeams) {
     writeScene();
     BlobEffect effect;
     ASSERT_NE(effect.scene().camera, nullptr);
-    clear();
-    effect.render(0);
-    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    const auto otherSection = load(cameraLines(), 10000.0f);
+    for (bool afterOtherScene : {false, true}) {
+        SCOPED_TRACE(afterOtherScene ? "after another scene" : "right after it is built");
+        if (afterOtherScene) otherSection->render(0);
+        clear();
+        effect.render(0);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
-    // The blob covers the middle of the view in its own texture's colour, though the scene's
-    // wall, drawn after it, lies behind the same pixels.
-    const Rgb middle = centre();
-    EXPECT_GT(middle[0], 140) << middle[0] << " " << middle[1] << " " << middle[2];
-    EXPECT_LT(middle[1], middle[0] - 60);
-    // The wall below the blob.
-    const Rgb wall = at(width / 2, height - 4);
-    EXPECT_GT(wall[1], wall[0] + 60) << wall[0] << " " << wall[1] << " " << wall[2];
-    // Above the wall, beams 7 and 8 stand behind the blob about 2.8 pixels either side of
-    // the middle column of this 64-pixel view, beam 9 six pixels further left, with gaps
-    // between them.
-    for (int x : {35, 29, 23}) EXPECT_TRUE(isBeam(at(x, 3))) << x;
-    for (int x : {32, 26}) EXPECT_TRUE(isGap(at(x, 3))) << x;
-    EXPECT_EQ(effect.blob().triangleCount() * 3, effect.blob().streakCount() * 2);
+        // The blob covers the middle of the view in its own texture's colour, though the scene's
+        // wall, drawn after it, lies behind the same pixels.
+        const Rgb middle = centre();
+        EXPECT_GT(middle[0], 140) << middle[0] << " " << middle[1] << " " << middle[2];
+        EXPECT_LT(middle[1], middle[0] - 60);
+        // The wall below the blob.
+        const Rgb wall = at(width / 2, height - 4);
+        EXPECT_GT(wall[1], wall[0] + 60) << wall[0] << " " << wall[1] << " " << wall[2];
+        // Above the wall, beams 7 and 8 stand behind the blob about 2.8 pixels either side of
+        // the middle column of this 64-pixel view, beam 9 six pixels further left, with gaps
+        // between them.
+        for (int x : {35, 29, 23}) EXPECT_TRUE(isBeam(at(x, 3))) << x;
+        for (int x : {32, 26}) EXPECT_TRUE(isGap(at(x, 3))) << x;
+        EXPECT_EQ(effect.blob().triangleCount() * 3, effect.blob().streakCount() * 2);
+    }
 }
 
 TEST_F(BlobSection, WithoutItsSceneNothingIsDrawn) {

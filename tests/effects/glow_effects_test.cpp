@@ -14,7 +14,8 @@
 #include "texture/screen_quad.h"
 #include "texture/texture.h"
 #include "tests/support/fixed_level_audio.h"
-#include "tests/support/gl_context.h"
+#include "tests/support/gl_fixture.h"
+#include "tests/support/scoped_override.h"
 
 #include <gtest/gtest.h>
 
@@ -129,27 +130,13 @@ private:
     std::vector<Patch> patches_;
 };
 
-class GlowRendering : public ::testing::TestWithParam<std::array<int, 2>> {
+class GlowRendering : public OffscreenGlTest<::testing::TestWithParam<std::array<int, 2>>> {
 protected:
-    GlowRendering() : gl(GetParam()[0], GetParam()[1]) {}
+    GlowRendering() : OffscreenGlTest(GetParam()[0], GetParam()[1]) {}
 
     void SetUp() override {
-        ASSERT_TRUE(gl.ok());
-        loadGlExtensions();
-        *renderState = RenderState();
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_NORMAL_ARRAY);
-        screenWidth = gl.width();
-        screenHeight = gl.height();
-        glViewport(0, 0, screenWidth, screenHeight);
-        audio = &fakeAudio;
-        musicStream = 7;
-    }
-    void TearDown() override {
-        audio = nullptr;
-        musicStream = 0;
-        screenWidth = 640;
-        screenHeight = 480;
+        ASSERT_NO_FATAL_FAILURE(OffscreenGlTest::SetUp());
+        coverScreen();
     }
 
     void background(int grey) {
@@ -158,18 +145,16 @@ protected:
         glClearColor(0, 0, 0, 0);  // the show's clear colour, which the capture clears with
     }
     // The pixel at fractions (fx, fy) of the screen, (0, 0) top left.
-    Rgb at(float fx, float fy) const {
-        const std::uint32_t p = gl.pixel(int(fx * gl.width()), int(fy * gl.height()));
-        return {int(p & 0xFF), int(p >> 8 & 0xFF), int(p >> 16 & 0xFF)};
-    }
+    Rgb at(float fx, float fy) const { return OffscreenGlTest::at(int(fx * gl.width()), int(fy * gl.height())); }
     std::array<GLint, 4> viewport() const {
         std::array<GLint, 4> v;
         glGetIntegerv(GL_VIEWPORT, v.data());
         return v;
     }
 
-    TestGlContext gl;
     FixedLevelAudio fakeAudio;
+    ScopedOverride<Audio*> music_{audio, &fakeAudio};
+    ScopedOverride<AudioStream> stream_{musicStream, 7};
 };
 
 class GlowOn640x480 : public GlowRendering {};

@@ -8,6 +8,7 @@
 #include "platform/gl_caps.h"
 #include "platform/gl_dispatch.h"
 #include "tests/effects/metaball_test_support.h"
+#include "tests/support/scoped_override.h"
 #include "tests/texture/picture_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -360,7 +361,7 @@ GlDispatch drawRecorder() {
 }  // namespace
 
 TEST(Metaballs, DrawsOneIndexedCallLockedWhereTheDriverOffersIt) {
-    const int savedFlag = glCaps.EXT_compiled_vertex_array;
+    const ScopedOverride caps(glCaps);
     struct Case {
         int compiled;
         float level;  // 1e6: an empty mesh
@@ -390,5 +391,4 @@ TEST(Metaballs, DrawsOneIndexedCallLockedWhereTheDriverOffersIt) {
         EXPECT_EQ(log.elementCount, 3 * balls.triangleCount());
         if (balls.triangleCount()) EXPECT_EQ(log.indices, balls.triangleData());
     }
-    glCaps.EXT_compiled_vertex_array = savedFlag;
 }

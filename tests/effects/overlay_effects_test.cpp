@@ -13,7 +13,8 @@
 #include "platform/gl_caps.h"
 #include "platform/render_state.h"
 #include "tests/support/fixed_level_audio.h"
-#include "tests/support/gl_context.h"
+#include "tests/support/gl_fixture.h"
+#include "tests/support/scoped_override.h"
 #include "tests/texture/picture_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -26,21 +27,8 @@ namespace {
 
 using Rgb = std::array<int, 3>;
 
-class Overlays : public ::testing::Test {
+class Overlays : public OffscreenGlTest<> {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(gl.ok());
-        loadGlExtensions();
-        *renderState = RenderState();
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_NORMAL_ARRAY);
-        audio = &fakeAudio;
-        musicStream = 7;
-    }
-    void TearDown() override {
-        audio = nullptr;
-        musicStream = 0;
-    }
 
     // A picture in the archive under a name no earlier test used: the overlays take their
     // textures from the program-wide cache, which outlives each test's GL context.
@@ -66,15 +54,12 @@ protected:
     }
     bool drew() const { return renderState->enabled[RenderState::cachedCapIndex(GL_CULL_FACE)] != 0; }
 
-    Rgb at(int x, int y) const {
-        const std::uint32_t p = gl.pixel(x, y);
-        return {int(p & 0xFF), int(p >> 8 & 0xFF), int(p >> 16 & 0xFF)};
-    }
     int grey(int x, int y) const { return at(x, y)[0]; }
 
-    TestGlContext gl{640, 480};
     fixtures::TestArchive files;
     FixedLevelAudio fakeAudio;
+    ScopedOverride<Audio*> music_{audio, &fakeAudio};
+    ScopedOverride<AudioStream> stream_{musicStream, 7};
 };
 
 }  // namespace
@@ -220,8 +205,8 @@ TEST_F(Overlays, PulsePictureFollowsTheSineAndIsClampedByGl) {
 
 TEST(MusicLevel, SumsBothChannelsOnAScaleOfOne) {
     FixedLevelAudio fake;
-    audio = &fake;
-    musicStream = 7;
+    const ScopedOverride music(audio, &fake);
+    const ScopedOverride stream(musicStream, 7);
     struct Case {
         std::uint32_t word;
         float level;

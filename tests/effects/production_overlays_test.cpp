@@ -5,7 +5,7 @@
 
 #include "platform/gl_caps.h"
 #include "platform/render_state.h"
-#include "tests/support/gl_context.h"
+#include "tests/support/gl_fixture.h"
 #include "tests/texture/picture_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -40,14 +40,10 @@ Rgb colourOf(const char* name) {
 
 Rgb scaled(Rgb c, float f) { return {int(c[0] * f), int(c[1] * f), int(c[2] * f)}; }
 
-class ProductionOverlays : public ::testing::Test {
+class ProductionOverlays : public OffscreenGlTest<> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(gl.ok());
-        loadGlExtensions();
-        *renderState = RenderState();
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_NORMAL_ARRAY);
+        ASSERT_NO_FATAL_FAILURE(OffscreenGlTest::SetUp());
         for (const Picture& p : kPictures) {
             Bytes rgb;
             for (int i = 0; i < 16 * 16; ++i)
@@ -56,12 +52,6 @@ protected:
         }
     }
 
-    Rgb at(int x, int y) const {
-        const std::uint32_t p = gl.pixel(x, y);
-        return {int(p & 0xFF), int(p >> 8 & 0xFF), int(p >> 16 & 0xFF)};
-    }
-
-    TestGlContext gl{640, 480};
     fixtures::TestArchive files;
 };
 

@@ -11,7 +11,7 @@
 #include "platform/screen_size.h"
 #include "texture/screen_quad.h"
 #include "texture/texture.h"
-#include "tests/support/gl_context.h"
+#include "tests/support/gl_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -103,26 +103,15 @@ public:
     std::vector<int> times;
 };
 
-class MontageRendering : public MontageReads {
+class MontageRendering : public OffscreenGlTest<MontageReads> {
 protected:
     void SetUp() override {
-        MontageReads::SetUp();
-        ASSERT_TRUE(gl.ok());
-        loadGlExtensions();
-        *renderState = RenderState();
-        glEnableClientState(GL_VERTEX_ARRAY);
-        screenWidth = gl.width();
-        screenHeight = gl.height();
-        glViewport(0, 0, screenWidth, screenHeight);
+        ASSERT_NO_FATAL_FAILURE(OffscreenGlTest::SetUp());
+        coverScreen();
     }
 
     // The pixel at fractions of the screen, (0, 0) top left.
-    Rgb at(float fx, float fy) const {
-        const std::uint32_t p = gl.pixel(int(fx * gl.width()), int(fy * gl.height()));
-        return {int(p & 0xFF), int(p >> 8 & 0xFF), int(p >> 16 & 0xFF)};
-    }
-
-    TestGlContext gl{640, 480};
+    Rgb at(float fx, float fy) const { return OffscreenGlTest::at(int(fx * gl.width()), int(fy * gl.height())); }
 };
 
 void expectNear(const Rgb& actual, const Rgb& expected, int tolerance, const std::string& where) {

@@ -7,7 +7,7 @@
 #include "platform/render_state.h"
 #include "platform/screen_size.h"
 #include "tests/scene/scene_render_support.h"
-#include "tests/support/gl_context.h"
+#include "tests/support/gl_fixture.h"
 
 #include <SDL2/SDL_opengl.h>
 
@@ -31,22 +31,15 @@ TEST(TwinSceneGlowArithmetic, EachCopyReachesHalfAPercentFurther) {
     }
 }
 
-class TwinSceneRendering : public SceneFiles {
+class TwinSceneRendering : public OffscreenGlTest<SceneFiles> {
 protected:
     void SetUp() override {
-        SceneFiles::SetUp();
-        ASSERT_TRUE(gl.ok());
+        ASSERT_NO_FATAL_FAILURE(OffscreenGlTest::SetUp());
         GLint stencilBits = 0;
         glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
         ASSERT_GE(stencilBits, 8) << "the halo needs the stencil buffer the window asks for";
-        loadGlExtensions();
-        *renderState = RenderState();
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_NORMAL_ARRAY);
         glDepthFunc(GL_LEQUAL);
-        screenWidth = gl.width();
-        screenHeight = gl.height();
-        glViewport(0, 0, screenWidth, screenHeight);
+        coverScreen();
     }
 
     // An object scene and a room scene, each one flat triangle lit by a white ambient light
@@ -64,12 +57,6 @@ protected:
                                      motionBlock({0, 0, 3000, 0, 0, 0, 1, 1, 1}) + lit + camera);
     }
 
-    Rgb at(int x, int y) const {
-        const std::uint32_t p = gl.pixel(x, y);
-        return {int(p & 0xFF), int(p >> 8 & 0xFF), int(p >> 16 & 0xFF)};
-    }
-
-    TestGlContext gl{640, 480};
 };
 
 // Drawn both ways the driver may take: the copies averaged three to a pass, and one pass

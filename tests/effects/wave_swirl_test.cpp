@@ -9,7 +9,7 @@
 #include "platform/gl_caps.h"
 #include "platform/gl_dispatch.h"
 #include "platform/render_state.h"
-#include "tests/support/gl_context.h"
+#include "tests/support/gl_fixture.h"
 #include "tests/texture/picture_fixtures.h"
 #include "texture/texture.h"
 #include "texture/texture_cache.h"
@@ -27,15 +27,9 @@ namespace {
 
 using Rgb = std::array<int, 3>;
 
-class WaveAndSwirl : public ::testing::Test {
+class WaveAndSwirl : public OffscreenGlTest<> {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(gl.ok());
-        loadGlExtensions();
-        *renderState = RenderState();
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_NORMAL_ARRAY);
-    }
+    WaveAndSwirl() : OffscreenGlTest(160, 120) {}
     // The cache outlives the context: its textures go while the context is current.
     void TearDown() override { textureCache.release(); }
 
@@ -57,12 +51,7 @@ protected:
         glClearColor(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    Rgb at(int x, int y) const {
-        const std::uint32_t p = gl.pixel(x, y);
-        return {int(p & 0xFF), int(p >> 8 & 0xFF), int(p >> 16 & 0xFF)};
-    }
 
-    TestGlContext gl{160, 120};
     fixtures::TestArchive files;
 };
 

@@ -8,7 +8,8 @@
 #include "platform/gl_caps.h"
 #include "platform/render_state.h"
 #include "tests/lwo/draw_recorder.h"
-#include "tests/support/gl_context.h"
+#include "tests/support/gl_fixture.h"
+#include "tests/support/scoped_override.h"
 #include "tests/texture/picture_fixtures.h"
 #include "texture/texture_cache.h"
 
@@ -158,7 +159,7 @@ TEST(BumpKind, EachSectionTakesTheBestKindTheDriverDraws) {
         {"combiners without cube maps", true, false, true, true, LitTextured, LitTextured, false},
         {"nothing", false, false, false, false, LitTextured, LitTextured, false},
     };
-    const GlCaps saved = glCaps;
+    const ScopedOverride caps(glCaps);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.driver);
         glCaps.NV_register_combiners = c.combiners;
@@ -169,7 +170,6 @@ TEST(BumpKind, EachSectionTakesTheBestKindTheDriverDraws) {
         EXPECT_EQ(chooseBumpKind(BumpCombiners), c.relief);
         EXPECT_EQ(canBumpMap(), c.bumps);
     }
-    glCaps = saved;
 }
 
 TEST(ReliefFloor, EachPictureRisesToItsPeakAndSinksOverItsPhase) {
@@ -219,18 +219,11 @@ TEST_F(RibbonDrawing, TheBlobPlacementIsTheOneTheDrawingUses) {
 
 // Both sections on an archive without their scenes, pictures or envelope: they draw what
 // they have (the grids, the ribbons) and the relief stays flat.
-class CompositeScenesWithoutFiles : public ::testing::Test {
+class CompositeScenesWithoutFiles : public OffscreenGlTest<> {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(gl.ok());
-        loadGlExtensions();
-        *renderState = RenderState();
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_NORMAL_ARRAY);
-    }
+    CompositeScenesWithoutFiles() : OffscreenGlTest(32, 32) {}
     void TearDown() override { textureCache.release(); }
 
-    TestGlContext gl{32, 32};
     fixtures::TestArchive files;
 };
 

@@ -7,7 +7,7 @@
 #include "platform/gl_caps.h"
 #include "platform/gl_dispatch.h"
 #include "platform/render_state.h"
-#include "tests/support/gl_context.h"
+#include "tests/support/gl_fixture.h"
 #include "tests/texture/picture_fixtures.h"
 #include "texture/texture_cache.h"
 
@@ -26,14 +26,11 @@ using fixtures::Bytes;
 
 constexpr int kSize = 64;
 
-class GridRendering : public ::testing::Test {
+class GridRendering : public OffscreenGlTest<> {
 protected:
+    GridRendering() : OffscreenGlTest(kSize, kSize) {}
     void SetUp() override {
-        ASSERT_TRUE(gl.ok());
-        loadGlExtensions();
-        *renderState = RenderState();
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_NORMAL_ARRAY);
+        ASSERT_NO_FATAL_FAILURE(OffscreenGlTest::SetUp());
         glDepthFunc(GL_LEQUAL);
         glViewport(0, 0, kSize, kSize);
     }
@@ -106,7 +103,6 @@ protected:
         return red;
     }
 
-    TestGlContext gl{kSize, kSize};
     fixtures::TestArchive files;
     std::string white = picture(8, [](int, int) -> std::uint8_t { return 255; });
     std::string flat = picture(32, [](int, int) -> std::uint8_t { return 128; });
@@ -129,6 +125,14 @@ Stats compare(const std::vector<int>& a, const std::vector<int>& b) {
     s.mean /= double(a.size());
     s.meanDifference /= double(a.size());
     return s;
+}
+
+// The three floats of vertex `vertex` in a per-vertex vector array.
+void expectVertexVector(const std::vector<float>& array, int vertex, const Vec3& expected, const char* what) {
+    const std::size_t v = 3 * static_cast<std::size_t>(vertex);
+    EXPECT_NEAR(array[v], expected.x, 1e-5f) << what;
+    EXPECT_NEAR(array[v + 1], expected.y, 1e-5f) << what;
+    EXPECT_NEAR(array[v + 2], expected.z, 1e-5f) << what;
 }
 
 }  // namespace
@@ -179,10 +183,36 @@ TEST_F(GridRendering, LightVectorsAreTheUnitDirectionToTheLightInTangentSpace) {
     for (const Case& c : cases) {
         grid.setLightPosition(identity, c.light);
         grid.update(0);
-        const int v = 3 * grid.index(c.i, c.j);
-        EXPECT_NEAR(grid.lightVectors[v], c.expected.x, 1e-5f) << c.what;
-        EXPECT_NEAR(grid.lightVectors[v + 1], c.expected.y, 1e-5f) << c.what;
-        EXPECT_NEAR(grid.lightVectors[v + 2], c.expected.z, 1e-5f) << c.what;
+        expectVertexVector(grid.lightVectors, grid.index(c.i, c.j), c.expected, c.what);
+    }
+}
+
+// The half vector bisects the unit directions to the eye and to the light, so it leans
+// towards whichever of the two moves.
+TEST_F(GridRendering, HalfVectorsBisectTheDirectionsToTheEyeAndTheLight) {
+    ASSERT_TRUE(glCaps.registerCombinersEmulated);
+    FlatGrid grid(4, 4, BumpSpecularCombiners, 4);  // vertices one unit apart; U = x, V = z, N = y
+    ASSERT_FALSE(grid.halfVectors.empty());
+    Mat4 identity;
+    mat4Identity(identity);
+    const float r = std::sqrt(0.5f);
+    struct Case {
+        const char* what;
+        Vec3 eye, light;
+        int i, j;
+        Vec3 expected;
+    };
+    const Case cases[] = {
+        {"eye above, light along the row", {1, 5, 0}, {4, 0, 0}, 0, 1, {r, 0, r}},
+        {"light above, eye along the column behind", {3, 0, 0}, {3, 2, 2}, 2, 3, {0, -r, r}},
+        {"mirrored either side", {2, 1, 1}, {0, 1, 1}, 1, 1, {0, 0, 1}},
+        {"eye and light at one point", {0, 3, 4}, {0, 3, 4}, 0, 0, {0, 0.8f, 0.6f}},
+    };
+    for (const Case& c : cases) {
+        grid.setEyePosition(identity, c.eye);
+        grid.setLightPosition(identity, c.light);
+        grid.update(0);
+        expectVertexVector(grid.halfVectors, grid.index(c.i, c.j), c.expected, c.what);
     }
 }
 

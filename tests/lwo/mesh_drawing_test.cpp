@@ -9,6 +9,7 @@
 #include "platform/fast_memory_arena.h"
 #include "tests/lwo/draw_recorder.h"
 #include "tests/lwo/stand_in_texture.h"
+#include "tests/support/scoped_override.h"
 
 #include <gtest/gtest.h>
 
@@ -444,15 +445,13 @@ TEST(PointSprites, QuadsFaceTheCameraInObjectSpace) {
 
 TEST(PointSprites, ObjectScaleIsUndoneAndItsTranslationIgnored) {
     DrawRecorder rec;
-    ParticleViewSource saved = particleViewSource;
-    particleViewSource = [](ParticleView& view) {
+    const ScopedOverride scaledView(particleViewSource, [](ParticleView& view) {
         mat4Scale(2, 2, 2, view.worldMatrix);
         view.worldMatrix[12] = 5;  // translation plays no part
         view.worldMatrix[3] = 7;   // nor does the bottom row
-    };
+    });
     auto s = particles({0, 0, 0}, 0.5f);
     s->drawPointSprites();
-    particleViewSource = saved;
     EXPECT_NEAR(s->spriteCorners[0], 0.25f, 1e-6);
     EXPECT_NEAR(s->spriteCorners[1], 0.25f, 1e-6);
     EXPECT_NEAR(s->spriteCorners[2], 0.0f, 1e-6);

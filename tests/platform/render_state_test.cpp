@@ -3,6 +3,7 @@
 #include "platform/gl_caps.h"
 #include "platform/gl_dispatch.h"
 #include "tests/support/gl_context.h"
+#include "tests/support/scoped_override.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -436,7 +437,7 @@ TEST(GlDispatchTable, AScopedTableIsInstalledUntilTheScopeEnds) {
 TEST(RenderStateOnContext, LeavesTheDriverInTheCachedState) {
     TestGlContext context(32, 32);
     if (!context.ok()) GTEST_SKIP() << "no GL context";
-    const GlCaps savedCaps = glCaps;
+    const ScopedOverride caps(glCaps);
     loadGlExtensions();
     ASSERT_TRUE(glCaps.ARB_multitexture);
     ASSERT_GE(glCaps.maxTextureUnits, 2);
@@ -483,7 +484,6 @@ TEST(RenderStateOnContext, LeavesTheDriverInTheCachedState) {
     glCaps.glActiveTextureARB(GL_TEXTURE0_ARB);  // unit 0 was never touched
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    glCaps = savedCaps;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/fast_memory_arena.h"
 #include "platform/gl_caps.h"
 #include "tests/scene/scene_test_support.h"
+#include "tests/support/scoped_override.h"
 
 #include <string>
 #include <vector>
@@ -87,12 +88,10 @@ FastMemoryDriver blockDriver() {
 
 TEST_F(SceneLoading, SharedMeshesMoveToFastMemoryAndPrivateOnesStay) {
     write("objects/box.lwo", tinyObject({triangleAt("A", 0)}));
-    const int savedFlag = glCaps.NV_vertex_array_range;
-    FastMemoryArena* savedArena = fastMemoryArena;
-    glCaps.NV_vertex_array_range = 1;
+    const ScopedOverride vertexArrayRange(glCaps.NV_vertex_array_range, 1);
     {
         FastMemoryArena arena(sizeof arenaBytes, blockDriver());
-        fastMemoryArena = &arena;
+        const ScopedOverride fast(fastMemoryArena, &arena);
         auto scene = load("LoadObject box.lwo\nLoadObject box.lwo MorphTarget 3\nLoadObject box.lwo\n");
         const Surface& shared = *scene->objects[0]->mesh->surfaces[0];
         EXPECT_EQ(shared.base.inFastMemory, 1);
@@ -102,9 +101,7 @@ TEST_F(SceneLoading, SharedMeshesMoveToFastMemoryAndPrivateOnesStay) {
         EXPECT_EQ(scene->objects[2]->mesh->surfaces[0]->base.inFastMemory, 0);
         // The meshes point into the arena: they go before it does.
         meshRegistry.release();
-        fastMemoryArena = savedArena;
     }
-    glCaps.NV_vertex_array_range = savedFlag;
 }
 
 TEST_F(SceneLoading, BlendedMarksObjectsWithAdditiveOrTransparentSurfaces) {

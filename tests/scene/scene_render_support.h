@@ -6,7 +6,8 @@
 #include "platform/render_state.h"
 #include "platform/screen_size.h"
 #include "tests/scene/scene_test_support.h"
-#include "tests/support/gl_context.h"
+#include "tests/support/gl_fixture.h"
+#include "tests/support/scoped_override.h"
 
 #include <SDL2/SDL_opengl.h>
 
@@ -15,32 +16,18 @@
 
 using Rgb = std::array<int, 3>;
 
-class RenderedScene : public SceneFiles {
+class RenderedScene : public OffscreenGlTest<SceneFiles> {
 protected:
     static constexpr int width = 64;
     static constexpr int height = 48;
 
+    RenderedScene() : OffscreenGlTest(width, height) {}
+
     void SetUp() override {
-        SceneFiles::SetUp();
-        ASSERT_TRUE(gl_.ok());
-        loadGlExtensions();
-        savedState_ = renderState;
-        renderState = &state_;
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_NORMAL_ARRAY);
+        ASSERT_NO_FATAL_FAILURE(OffscreenGlTest::SetUp());
         glDepthFunc(GL_LEQUAL);
         glFogi(GL_FOG_MODE, GL_LINEAR);
-        glViewport(0, 0, width, height);
-        savedWidth_ = screenWidth;
-        savedHeight_ = screenHeight;
-        screenWidth = width;
-        screenHeight = height;
-    }
-    void TearDown() override {
-        screenWidth = savedWidth_;
-        screenHeight = savedHeight_;
-        renderState = savedState_;
-        SceneFiles::TearDown();
+        coverScreen();
     }
 
     // What the show does before each frame.
@@ -48,19 +35,12 @@ protected:
         glClearColor(r, g, b, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    // The pixel at (x, y), y counted from the top.
-    Rgb at(int x, int y) const {
-        const std::uint32_t p = gl_.pixel(x, y);
-        return {int(p & 0xFF), int(p >> 8 & 0xFF), int(p >> 16 & 0xFF)};
-    }
     Rgb centre() const { return at(width / 2, height / 2); }
 
-    TestGlContext gl_{width, height};
-
 private:
+    // A cache of the test's own, so the program's stays as it was.
     RenderState state_;
-    RenderState* savedState_ = nullptr;
-    int savedWidth_ = 0, savedHeight_ = 0;
+    ScopedOverride<RenderState*> ownCache_{renderState, &state_};
 };
 
 // A camera at the origin looking down −z (a file's +z), unless given a motion line.

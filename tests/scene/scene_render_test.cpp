@@ -6,6 +6,7 @@
 #include "tests/scene/scene_render_support.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -64,8 +65,10 @@ std::string lights(int count) {
     return text;
 }
 
+// Counts going down as well as up: a scene with fewer lights than the one before must switch
+// off the lights that scene left on.
 TEST_F(SceneRendering, LightsBeyondTheScenesAreSwitchedOff) {
-    for (int count : {0, 3, 8, 10}) {
+    for (int count : {0, 3, 8, 10, 5, 4, 0}) {
         auto scene = load(lights(count) + cameraLines());
         scene->render(0);
         for (int i = 0; i < 8; ++i)
@@ -171,19 +174,27 @@ TEST_F(SceneRendering, TheZoomMovesOnlyTheNearPlane) {
     }
 }
 
-// Records the draws and depth-mask changes of the objects and passes them on to the driver.
+// Records the draws and depth-mask changes of the objects, and the modelview in force at each
+// draw, and passes them on to the driver.
 struct DrawLog {
     static std::string events;
-    static void drawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
+    static std::vector<Mat4> modelviews;
+    static void draw() {
         events += 'D';
+        Mat4 m;
+        glGetFloatv(GL_MODELVIEW_MATRIX, m.m);
+        modelviews.push_back(m);
+    }
+    static void drawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
+        draw();
         defaultGlDispatch().drawElements(mode, count, type, indices);
     }
     static void drawArrays(GLenum mode, GLint first, GLsizei count) {
-        events += 'D';
+        draw();
         defaultGlDispatch().drawArrays(mode, first, count);
     }
     static void begin(GLenum mode) {
-        events += 'D';
+        draw();
         defaultGlDispatch().begin(mode);
     }
     static void depthMask(GLboolean flag) {
@@ -200,6 +211,115 @@ struct DrawLog {
     }
 };
 std::string DrawLog::events;
+std::vector<Mat4> DrawLog::modelviews;
+
+// An item's nine motion values: x, y, z (as the file writes it), heading, pitch, bank, scale.
+using MotionValues = std::array<float, 9>;
+
+std::string motionOf(const MotionValues& v) {
+    return motionBlock({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]});
+}
+
+// Null objects each the parent of the next, the first without one.
+std::string parentChain(const std::vector<MotionValues>& parents) {
+    std::string text;
+    for (std::size_t i = 0; i < parents.size(); ++i)
+        text += "AddNullObject N\nObjectMotion " + motionOf(parents[i]) + "ParentObject " + std::to_string(i) + "\n";
+    return text;
+}
+
+// Loads a view for an item to be placed under, which its GL set-up must multiply rather than
+// replace, and returns what the modelview should then be: the view times the item's world matrix.
+Mat4 loadViewOver(const Mat4& world) {
+    Mat4 view, product;
+    mat4Translation({0.5f, -1, -7}, view);
+    mat4Multiply(view, world, product);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(view.data());
+    return product;
+}
+
+// An object's draw multiplies the view by exactly its world matrix, whatever its angles,
+// scale, pivot and parents: the drawing and the culling, flares and sprites that read
+// worldMatrix place it alike.
+TEST_F(SceneRendering, AnObjectIsDrawnWhereItsWorldMatrixPutsIt) {
+    write("objects/tri.lwo", bigTriangle(litSurface(255, 255, 255)));
+    using Values = MotionValues;
+    const struct {
+        std::string name;
+        Values values;
+        std::string pivot;            // the file's PivotPoint line
+        std::vector<Values> parents;  // null objects from the root down to the drawn object's parent
+    } cases[] = {
+        {"heading", {0, 0, 0, 35, 0, 0, 1, 1, 1}, "", {}},
+        {"pitch", {0, 0, 0, 0, 25, 0, 1, 1, 1}, "", {}},
+        {"bank", {0, 0, 0, 0, 0, 30, 1, 1, 1}, "", {}},
+        {"all three, placed", {1, -2, 3, 35, 25, 30, 1, 1, 1}, "", {}},
+        {"scale", {0, 0, 0, 10, 20, 30, 2, 3, 0.5f}, "", {}},
+        {"pivot", {1, 0, 0, 10, -20, 40, 1.5f, 1, 1}, "PivotPoint 0.5 -1 2\n", {}},
+        {"parent", {1, 0, 2, 0, 0, 30, 1, 1, 1}, "", {{0, 2, 0, 20, 10, -15, 2, 2, 2}}},
+        {"grandparent", {0, 1, 0, 5, 0, 50, 1, 1, 1}, "PivotPoint 0 0 1\n",
+         {{3, 0, 0, -40, 0, 10, 1, 1, 1}, {0, 0, -1, 0, 60, -25, 1, 0.5f, 1}}},
+    };
+    for (const auto& c : cases) {
+        auto scene = load(parentChain(c.parents) + "LoadObject tri.lwo\nObjectMotion " + motionOf(c.values) + c.pivot +
+                          "ParentObject " + std::to_string(c.parents.size()) + "\n");
+        for (auto& o : scene->objects) o->update(0);
+        const SceneObject& object = *scene->objects.back();
+        ASSERT_NE(object.mesh, nullptr) << c.name;
+
+        Mat4 world, view;
+        object.worldMatrix(world);
+        const Mat4 expected = loadViewOver(world);
+        glGetFloatv(GL_MODELVIEW_MATRIX, view.m);
+        DrawLog::modelviews.clear();
+        {
+            ScopedGlDispatch recording(DrawLog::table());
+            object.draw(MeshPass::Opaque, 0);
+        }
+        ASSERT_FALSE(DrawLog::modelviews.empty()) << c.name;
+        for (const Mat4& m : DrawLog::modelviews)
+            for (int k = 0; k < 16; ++k) EXPECT_NEAR(m[k], expected[k], tolerance) << c.name << ", element " << k;
+        Mat4 after;
+        glGetFloatv(GL_MODELVIEW_MATRIX, after.m);
+        EXPECT_EQ(std::vector<float>(after.m, after.m + 16), std::vector<float>(view.m, view.m + 16)) << c.name;
+    }
+}
+
+// A spot light shines from where its world matrix puts the origin, down its −z: the lighting
+// and the flares, which read worldMatrix, agree on where it is.
+TEST_F(SceneRendering, ALightIsSetUpWhereItsWorldMatrixPutsIt) {
+    const struct {
+        std::string name;
+        MotionValues values;
+        std::vector<MotionValues> parents;
+    } cases[] = {
+        {"heading", {1, 2, 3, 35, 0, 0, 1, 1, 1}, {}},
+        {"pitch", {1, 2, 3, 0, 25, 0, 1, 1, 1}, {}},
+        {"all three", {-1, 0, 2, 35, 25, 30, 1, 1, 1}, {}},
+        {"parent", {1, 0, 2, 20, -10, 0, 1, 1, 1}, {{0, 2, 0, 20, 10, -15, 2, 2, 2}}},
+        {"grandparent", {0, 1, 0, 5, 40, 50, 1, 1, 1}, {{3, 0, 0, -40, 0, 10, 1, 1, 1}, {0, 0, -1, 0, 60, -25, 1, 0.5f, 1}}},
+    };
+    for (const auto& c : cases) {
+        auto scene = load(parentChain(c.parents) + "AddLight\nLightMotion " + motionOf(c.values) +
+                          "LightType 2\nConeAngle 30\nParentObject " + std::to_string(c.parents.size()) + "\n");
+        for (auto& o : scene->objects) o->update(0);
+        SceneLight& light = *scene->lights[0];
+        light.update(0);
+        Mat4 world;
+        light.worldMatrix(world);
+        const Mat4 toEye = loadViewOver(world);
+        light.applyGl(0);
+        GLfloat position[4], direction[3];
+        glGetLightfv(GL_LIGHT0, GL_POSITION, position);
+        glGetLightfv(GL_LIGHT0, GL_SPOT_DIRECTION, direction);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(position[i], toEye.at(i, 3), tolerance) << c.name << ", position " << i;
+            EXPECT_NEAR(direction[i], -toEye.at(i, 2), tolerance) << c.name << ", direction " << i;
+        }
+        EXPECT_NEAR(position[3], 1, tolerance) << c.name;
+    }
+}
 
 TEST_F(SceneRendering, ObjectsOutsideTheViewAreNotDrawn) {
     write("objects/tri.lwo", bigTriangle(litSurface(255, 255, 255)));

@@ -51,14 +51,18 @@ std::vector<std::uint8_t> TestGlContext::readRgba() const {
     return rows;
 }
 
-void enterShowGlState(int width, int height) {
+void enterDrawingState() {
     loadGlExtensions();
-    renderState = &globalRenderState;
     *renderState = RenderState();
-    screenWidth = width;
-    screenHeight = height;
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
+}
+
+void enterShowGlState(int width, int height) {
+    renderState = &globalRenderState;
+    enterDrawingState();
+    screenWidth = width;
+    screenHeight = height;
     renderState->enable(GL_TEXTURE_2D);
     renderState->enable(GL_CULL_FACE);
     glDepthFunc(GL_LEQUAL);

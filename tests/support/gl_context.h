@@ -31,6 +31,10 @@ private:
     SDL_GLContext context_ = nullptr;
 };
 
+// Loads the extensions, empties the render state cache and turns on the vertex and normal
+// arrays, which every draw of the program expects to find on.
+void enterDrawingState();
+
 // Puts the current context in the state the player's window creation leaves for the show:
 // extensions loaded, the render state cache fresh, the client arrays and the fixed GL state
 // the effects expect, the screen size set to width × height.

@@ -5,7 +5,7 @@
 
 #include "platform/gl_caps.h"
 #include "platform/render_state.h"
-#include "tests/support/gl_context.h"
+#include "tests/support/gl_fixture.h"
 #include "texture/texture.h"
 
 #include <gtest/gtest.h>
@@ -18,23 +18,14 @@ namespace {
 // Red, green, blue: the test window has no alpha channel to read back.
 using Rgb = std::array<int, 3>;
 
-class ScreenQuad : public ::testing::Test {
+class ScreenQuad : public OffscreenGlTest<> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(gl.ok());
-        loadGlExtensions();
-        *renderState = RenderState();
+        ASSERT_NO_FATAL_FAILURE(OffscreenGlTest::SetUp());
         // The window's initial state.
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_NORMAL_ARRAY);
         renderState->enable(GL_CULL_FACE);
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
-    }
-
-    Rgb at(int x, int y) const {
-        const std::uint32_t p = gl.pixel(x, y);
-        return {int(p & 0xFF), int(p >> 8 & 0xFF), int(p >> 16 & 0xFF)};
     }
 
     // A nearest-filtered texture of 4 × 2 texels: top row red, green, blue, white; bottom
@@ -46,8 +37,6 @@ protected:
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         return texture;
     }
-
-    TestGlContext gl{640, 480};
 };
 
 const Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255};

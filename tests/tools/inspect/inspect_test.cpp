@@ -3,6 +3,7 @@
 #include "tools/inspect/inspect_command.h"
 
 #include "tests/lwo/lwob_bytes.h"
+#include "tests/support/scoped_override.h"
 #include "tests/texture/picture_fixtures.h"
 #include "tests/tools/inspect/inspect_tool.h"
 
@@ -108,11 +109,9 @@ TEST(Inspect, ListsAroundADamagedZipEntryAndNamesIt) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << zip.bytes(c.damaged);
         Archive zipped;
         ASSERT_EQ(zipped.mount(path.c_str()), 0);
-        Archive* previous = archive;
-        archive = &zipped;
+        const ScopedOverride mounted(archive, &zipped);
         bool ok = false;
         const InspectReport report = run("ls", c.prefix, 512, &ok);
-        archive = previous;
         std::vector<std::string> files, unlisted;
         for (const auto& f : report["files"]) files.push_back(f.get<std::string>());
         if (report.contains("unlisted"))
@@ -138,11 +137,9 @@ TEST(Inspect, ListsAroundEntriesWithDoubleSlashes) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << zip.bytes("");
         Archive zipped;
         ASSERT_EQ(zipped.mount(path.c_str()), 0);
-        Archive* previous = archive;
-        archive = &zipped;
+        const ScopedOverride mounted(archive, &zipped);
         bool ok = true;
         const InspectReport report = run("ls", "", 512, &ok);
-        archive = previous;
         EXPECT_EQ(report["files"], (InspectReport{"scenka4c.lws"}));
         EXPECT_FALSE(ok);
         EXPECT_EQ(report["unlisted"], (InspectReport{named}));
