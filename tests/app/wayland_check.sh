@@ -9,12 +9,8 @@ set -euo pipefail
 
 player=$1 data=$2 seat_module=$3 work=$4
 
-for tool in weston convert; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "needs $tool (scripts/deps.sh --test installs it)" >&2
-    exit 1
-  fi
-done
+source "$(dirname "$0")/../support/need_tools.sh"
+need_tools weston convert
 
 rm -rf "$work"
 mkdir -p "$work/shots"
