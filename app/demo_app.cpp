@@ -10,6 +10,7 @@
 #include "app/production.h"
 #include "app/render_settings.h"
 #include "app/screenshot.h"
+#include "app/swap_interval.h"
 #include "platform/archive.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
@@ -52,8 +53,9 @@ void resize(int width, int height) {
 }
 
 // The steps of window creation once the context is current: extensions, render settings,
-// the initial GL state and the fast vertex memory.
-std::unique_ptr<FastMemoryArena> prepareContext() {
+// the initial GL state, the swaps' pacing (`onDisplay`: played on the wall clock) and the
+// fast vertex memory.
+std::unique_ptr<FastMemoryArena> prepareContext(bool onDisplay) {
     renderState = &globalRenderState;
     loadWglExtensions();
     glCaps.WGL_ARB_pbuffer = 0;  // pixel buffers are never used
@@ -81,9 +83,10 @@ std::unique_ptr<FastMemoryArena> prepareContext() {
     }
     applyRenderSettingsSecondGroup();
 
-    // Without VSync the swap is not paced; with it the driver's default stays. A refusal
-    // (some X servers) is not an error.
-    if (!settings.vsync && glCaps.WGL_EXT_swap_control && glCaps.wglSwapIntervalEXT) glCaps.wglSwapIntervalEXT(0);
+    // A refusal (some X servers) is not an error: the driver's own pacing stays.
+    if (glCaps.WGL_EXT_swap_control && glCaps.wglSwapIntervalEXT)
+        applySwapInterval(onDisplay, settings.vsync,
+                          [](int interval) { return glCaps.wglSwapIntervalEXT(interval) != 0; });
     auto arena = std::make_unique<FastMemoryArena>(4000000);
     fastMemoryArena = arena.get();
     glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, 1);
@@ -443,7 +446,7 @@ int playQuorvel(int argc, const char* const* argv) {
         SDL_Quit();
         return 1;
     }
-    std::unique_ptr<FastMemoryArena> arena = prepareContext();
+    std::unique_ptr<FastMemoryArena> arena = prepareContext(!headless);
     resize(screenWidth, screenHeight);
     switchDisplayMode();
     SDL_ShowWindow(showWindow());

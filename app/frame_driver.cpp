@@ -106,6 +106,7 @@ void FrameDriver::startUp() {
         archive->release();
     }
     playback_.start(s_.startMs);
+    if (root_) root_->jumpTo(static_cast<int>(s_.startMs));
 }
 
 void FrameDriver::endShow() {
@@ -131,6 +132,7 @@ void FrameDriver::togglePause() {
         playback_.resume();
     else
         playback_.pause();
+    if (root_) root_->hold(playback_.paused());
     followMusic();
 }
 
@@ -142,6 +144,7 @@ void FrameDriver::seekBy(int deltaMs) {
 
 void FrameDriver::seekTo(std::uint32_t showMs) {
     playback_.seek(showMs);
+    if (root_) root_->jumpTo(static_cast<int>(showMs));
     if (audioActive_ && audio && musicStream) audio->setPosition(musicStream, showMs);
     redraw_ = true;
     followMusic();

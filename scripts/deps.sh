@@ -17,6 +17,7 @@ test_packages=(
   xvfb xdotool imagemagick sox libsox-fmt-mp3 mpg123 openscenegraph
   desktop-file-utils
   apitrace  # the trace-and-replay test traces the player and replays it with glretrace
+  weston libweston-10-dev  # the Wayland test plays under Weston's headless backend, with a module of its own
 )
 
 want=("${build_packages[@]}")

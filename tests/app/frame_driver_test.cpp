@@ -4,6 +4,8 @@
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/diagnostics.h"
+#include "platform/settings.h"
+#include "tests/support/gl_context.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_mp3.h"
 #include "timeline/show.h"
@@ -400,6 +402,60 @@ TEST_F(FrameDriverTest, SeekingAcrossTheAudiosEndSilencesAndRestoresTheMusic) {
     clock.advance(1);
     driver->runFrame();
     EXPECT_TRUE(destroyed);
+}
+
+// "Show FPS at the end" divides the frames the viewer saw played by the show time they took:
+// not the show time before a later start, nor what a seek skipped or went back over, nor
+// frames drawn while paused. Every case plays 100 frames 20 ms apart: 50 fps.
+TEST_F(FrameDriverTest, TheFrameRateReportCountsOnlyTheFramesAndTimePlayed) {
+    TestGlContext gl(8, 8);
+    ASSERT_TRUE(gl.ok());
+    settings.showFps = 1;
+    const auto play = [this](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            clock.advance(20);
+            driver->runFrame();
+        }
+    };
+    struct Case {
+        const char* name;
+        std::uint32_t startMs;
+        bool loop;
+        std::function<void()> act;
+    } cases[] = {
+        {"from the start", 0, false, [&] { play(100); }},
+        {"from a later start", 120000, false, [&] { play(100); }},
+        {"over a seek forward", 0, false, [&] { play(50); driver->seekBy(5000); play(50); }},
+        {"over a seek back", 0, false, [&] { play(50); driver->seekBy(-5000); play(50); }},
+        {"over a pause with a seek and a screenshot", 60000, false,
+         [&] {
+             play(50);
+             driver->togglePause();
+             clock.advance(10000);
+             driver->seekBy(5000);
+             driver->runFrame();
+             driver->requestScreenshot();
+             driver->runFrame();
+             driver->togglePause();
+             play(50);
+         }},
+        // 50 frames to the end, 50 from the start again (the first of them at 0).
+        {"round the loop", 252000, true, [&] { play(100); }},
+    };
+    for (const Case& c : cases) {
+        driver = makeDriver(dir.path().string(), [&](FrameDriver::Services& s) {
+            s.buildShow = [] { return std::make_unique<Show>(); };
+            s.startMs = c.startMs;
+            s.loop = c.loop;
+            s.seekable = true;
+        });
+        messages.clear();
+        startShow();
+        c.act();
+        driver->escape();
+        EXPECT_EQ(messages, (std::vector<std::string>{"Average fps: 50\n"})) << c.name;
+    }
+    settings = Settings{};
 }
 
 }  // namespace

@@ -9,12 +9,8 @@ set -euo pipefail
 
 player=$1 data=$2 work=$3
 
-for tool in Xvfb apitrace glretrace compare; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "needs $tool (scripts/deps.sh --test installs it)" >&2
-    exit 1
-  fi
-done
+source "$(dirname "$0")/../support/need_tools.sh"
+need_tools Xvfb apitrace glretrace compare
 
 rm -rf "$work"
 mkdir -p "$work/shots"
