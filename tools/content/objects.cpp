@@ -249,15 +249,26 @@ LwObject archRing() {
     stripes.wrapWidth = 6.0f;
     band.layers.push_back(stripes);
     o.surfaces = {band};
-    addSheet(o, 48, 6, true, true, 1,
-             [](float u, float v) {
-                 float a = u * kTau, b = v * kTau, r = 5 + 0.3f * std::cos(b);
-                 return Float3{0.3f * std::sin(b), r * std::sin(a), r * std::cos(a)};
-             },
-             [](float u, float v) {
-                 float a = u * kTau, b = v * kTau;
-                 return Float3{std::sin(b), std::cos(b) * std::sin(a), std::cos(b) * std::cos(a)};
-             });
+    // The map's heading jumps by a whole turn where the ring crosses +z (y = 0), so the ring
+    // is open there with two columns of points: one exactly on the crossing, which takes the
+    // end of the turn, and one a hair past it, which takes the start. Shared points would
+    // squeeze all six wraps of the stripes into the one column of faces that spans the jump.
+    constexpr int segments = 48, sides = 6;
+    constexpr float pastTheJump = 2e-6f;
+    std::vector<std::uint16_t> index;
+    for (int i = 0; i <= segments; ++i)
+        for (int j = 0; j < sides; ++j) {
+            const float a = i == 0 ? pastTheJump : kTau * i / segments, b = kTau * j / sides;
+            const float r = 5 + 0.3f * std::cos(b);
+            index.push_back(o.addPoint({0.3f * std::sin(b), i == segments ? 0.0f : r * std::sin(a), r * std::cos(a)}));
+        }
+    for (int i = 0; i < segments; ++i)
+        for (int j = 0; j < sides; ++j) {
+            auto id = [&](int u, int v) { return index[static_cast<std::size_t>(u * sides + v % sides)]; };
+            std::vector<std::uint16_t> q{id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)};
+            const float a = kTau * (i + 0.5f) / segments, b = kTau * (j + 0.5f) / sides;
+            addFace(o, q, 1, {std::sin(b), std::cos(b) * std::sin(a), std::cos(b) * std::cos(a)});
+        }
     return o;
 }
 

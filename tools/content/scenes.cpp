@@ -14,6 +14,9 @@ using namespace palette;
 
 constexpr float kDegrees = 57.29578f;
 
+// The hall: the camera circles inside the ring of glass screens.
+constexpr float kHallCameraRadius = 13, kHallScreenRadius = 17.5f;
+
 // ------------------------------------------------------------------ building blocks
 
 struct At {
@@ -186,6 +189,11 @@ LwScene captions() {
 
 // ------------------------------------------------------------------ the hall (63.7 - 79.2 s)
 
+// The gem at the middle of a slow gyroscope: the outer ring banks and turns with the
+// spinner, the inner ring swings round across it, so the pair never lies flat in one plane
+// (edge-on, a single ring reads as a stick). The glass screens stand
+// outside the camera's circle, so they are only ever seen across the hall, never from
+// just behind.
 LwScene hall() {
     LwScene s;
     s.lastFrame = 480;
@@ -194,7 +202,11 @@ LwScene hall() {
     LwSceneObject ringA = object("Objects\\arch_ring.lwo", spin({0, 0, 0}, 0, 0, 1, 360));
     ringA.parent = 1;
     s.objects.push_back(ringA);                                                                   // 3
-    LwSceneObject ringB = object("Objects\\arch_ring.lwo", spin({0, 1, 0}, 0, 1, 0, 240, 0.7f));
+    // Banked 60 degrees out of the outer ring's plane before it turns, so the two rings are
+    // never closer than 60 degrees to one plane.
+    CurveShape straight{0, 0, 0, true};
+    LwSceneObject ringB = object("Objects\\arch_ring.lwo", path({{0, 0, 1, 0, 0, 0, 60, 0.7f},
+                                                                   {240, 0, 1, 0, 360, 0, 60, 0.7f, straight}}, 2));
     ringB.parent = 3;
     ringB.pivot = std::array<float, 3>{0, 1, 0};
     s.objects.push_back(ringB);                                                                   // 4
@@ -202,11 +214,15 @@ LwScene hall() {
     for (int k = 0; k < 3; ++k) {                                                                  // 6..8
         float a = (90 + k * 120.0f) / kDegrees;
         s.objects.push_back(object("Objects\\glass_screen.lwo",
-                                   stillMotion(10 * std::cos(a), 1, 10 * std::sin(a), -(90 + k * 120.0f) + 90)));
+                                   stillMotion(kHallScreenRadius * std::cos(a), 1, kHallScreenRadius * std::sin(a),
+                                               -(90 + k * 120.0f) + 90)));
     }
+    // Dark between the lights, so the gem and the rings model: a warm key low from one
+    // side, a cold rim from the other, the gem's own glow and the searching spot.
     s.ambientColor = rgb8(kViolet);
-    s.ambientIntensity = envelope({{0.15f, 0, {}}, {0.3f, 240, {}}, {0.15f, 480, {}}});
-    s.lights.push_back(distant("Key", -30, 50, kCream, 0.8));
+    s.ambientIntensity = envelope({{0.06f, 0, {}}, {0.14f, 240, {}}, {0.06f, 480, {}}});
+    s.lights.push_back(distant("Key", 55, 25, kCream, 1.0));
+    s.lights.push_back(distant("Rim", -125, 15, kTeal, 0.7));
     LwSceneLight gemLight = point("GemLight", stillMotion(0, 4, 0), kAmber, 1.0,
                                   envelope({{6.0f, 0, {}}, {12.0f, 240, {}}, {6.0f, 480, {}}}, 2));
     gemLight.lensFlare = true;
@@ -215,7 +231,7 @@ LwScene hall() {
     s.lights.push_back(spot("Searcher", orbit({0, 0, 0}, 11, 9, 9, 0, 180, 480, 60), 2, kRose,
                             envelope({{0.6f, 0, {}}, {1.2f, 15, {}}, {0.6f, 30, {}}}, 2), 30.0,
                             envelope({{18.0f, 0, {}}, {35.0f, 240, {}}, {18.0f, 480, {}}})));
-    s.camera.motion = orbit({0, 0, 0}, 13, 3.5f, 5.5f, 250, 200, 480, 40);
+    s.camera.motion = orbit({0, 0, 0}, kHallCameraRadius, 3.5f, 5.5f, 250, 200, 480, 40);
     s.camera.target = 2;
     s.camera.zoom = 3.0;
     s.backdropColor = rgb8(kIndigo);
