@@ -483,7 +483,9 @@ LwObject blobStage() {
     LwSurface rim = surface("StageRim", kAmber, 0.5f, 0.2f);
     rim.luminosity = 0.6f;
     o.surfaces = {stage, rim};
-    addRing(o, 160, 420, -140, 48, 1, true);
+    // Solid to the middle, the blob hangs over it; in rings of faces, so the lights' shading
+    // (worked out at the points) has points to fall on.
+    for (int r = 0; r < 420; r += 105) addRing(o, static_cast<float>(r), r + 105.0f, -140, 48, 1, true);
     addRing(o, 420, 440, -140, 48, 2, true);
     return o;
 }

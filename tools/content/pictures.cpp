@@ -440,6 +440,25 @@ Painted sphereMapPicture(FontRenderer&, int w, int h) {
     return c;
 }
 
+// The blob's sphere map: liquid lit from its edges. Smooth everywhere (the blob's facets
+// show wherever the map changes fast), teal and violet face-on, warming to rose and amber
+// towards the rim, one soft window of light high on the left. Mid-toned: dark, the white
+// streaks rising from every edge draw the mesh as a wireframe over it; light, they burn
+// it out, since the blob is drawn with the map alone and the streaks add on top.
+Painted blobSphereMapPicture(FontRenderer&, int w, int h) {
+    Canvas c(w, h, color(kInk));
+    c.forEach([&](int x, int y, const Color&) {
+        const float dx = (x + 0.5f) / w * 2 - 1, dy = (y + 0.5f) / h * 2 - 1;
+        const float d = std::min(1.0f, std::hypot(dx, dy));
+        const float below = smoothstep(-0.6f, 0.9f, dy);
+        Color col = mix(mix(color(kTeal), color(kViolet), 0.5f), mix(color(kViolet), color(kRose), 0.3f), below);
+        col = mix(col, mix(color(kRose), color(kAmber), below), 0.85f * smoothstep(0.5f, 1.0f, d));
+        const float window = std::exp(-(std::pow(dx + 0.38f, 2.0f) + std::pow(dy + 0.42f, 2.0f)) / 0.05f);
+        return mix(col, color(kIce), 0.7f * window);
+    });
+    return c;
+}
+
 Painted laserPicture(FontRenderer&, int w, int h) {
     Canvas c(w, h);
     c.forEach([&](int x, int y, const Color&) {
@@ -659,7 +678,7 @@ std::vector<PictureJob> pictureJobs() {
         {{"textures/we.jpg", 256, 256, F::Jpeg}, [](FontRenderer& f, int w, int h) { return wordPicture("we", f, w, h); }},
         {{"textures/love.jpg", 256, 256, F::Jpeg}, [](FontRenderer& f, int w, int h) { return wordPicture("love", f, w, h); }},
         {{"textures/you.jpg", 256, 256, F::Jpeg}, [](FontRenderer& f, int w, int h) { return wordPicture("you", f, w, h); }},
-        {{"textures/bloby.jpg", 256, 256, F::Jpeg}, sphereMapPicture},
+        {{"textures/bloby.jpg", 256, 256, F::Jpeg}, blobSphereMapPicture},
         {{"textures/laser.jpg", 48, 256, F::Jpeg}, laserPicture},
         {{"textures/bloby_srodek2.jpg", 512, 512, F::Jpeg}, swirlPicture},
         // surfaces of the objects

@@ -317,12 +317,21 @@ LwScene blobStageScene() {
     s.ambientIntensity = 0.2;
     s.lights.push_back(distant("Key", 30, 30, kCream, 1.0));
     s.lights.push_back(point("Under", stillMotion(0, -60, 0), kTeal, 1.2, 500.0));
-    // Far out and narrow: the beams stand as a slim cage round the blob instead of sweeping
-    // past the lens, the blob sits on the far rim of the stage, and the near half of the
-    // stage stays below the frame.
-    s.camera.motion = orbit({0, 0, 0}, 480, 40, 120, 240, 60, 480, 60);
+    // Inside the cage of beams (radius 130), so they stand behind the blob instead of
+    // sweeping past the lens, and close enough that the blob fills about a third of the frame. A new line every four seconds: high over the stage, low with the stage's rim
+    // on the horizon, from above looking down, low again, and out for the cut.
+    MotionCurve camera;
+    const float keys[5][4] = {{240, 110, 70, 2.5f}, {285, 100, 12, 2.0f}, {335, 100, 95, 2.6f}, {385, 95, 22, 2.1f},
+                              {430, 110, 55, 2.6f}};  // degrees round the blob, distance, height, zoom
+    EnvelopeCurve zoom;
+    for (int k = 0; k < 5; ++k) {
+        const float a = keys[k][0] / kDegrees;
+        camera.keys.push_back(motionKey(k * 120, keys[k][1] * std::cos(a), keys[k][2], keys[k][1] * std::sin(a)));
+        zoom.keys.push_back({keys[k][3], k * 120, {}});
+    }
+    s.camera.motion = camera;
     s.camera.target = 1;
-    s.camera.zoom = 3.6;
+    s.camera.zoom = zoom;
     return s;
 }
 
