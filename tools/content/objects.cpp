@@ -492,8 +492,10 @@ LwObject blobStage() {
 
 // ------------------------------------------------------------------ scene ten (unit scale 1)
 
-// The two shapes of the morphing sheet: the same 24 x 24 grid of points (so equal vertex
-// counts, surface by surface), gentle waves in one, a tall ripple in the other.
+// The two shapes of the morphing sheet: the same grid of points (so equal vertex counts,
+// surface by surface), gentle waves in one, a tall ripple in the other. The grid is fine at
+// the middle, where the ripple's peak stands (cells a fifth of a unit across), and widens
+// towards the edges, which lie in the fog.
 LwObject waveSheet(bool tall) {
     LwObject o;
     LwSurface sheet = surface("WaveSheet", kCream, 0.8f, 0.6f);
@@ -509,21 +511,24 @@ LwObject waveSheet(bool tall) {
         float r = std::sqrt(x * x + z * z);
         return tall ? 2.2f * std::cos(r * 0.9f) * std::exp(-r * 0.12f) : 0.4f * std::sin(x * 0.8f) * std::cos(z * 0.6f);
     };
-    // Wide enough that its side and far edges stay out of the camera's view.
-    constexpr int cells = 32;
-    constexpr float half = 20, cell = 2 * half / cells;
+    constexpr int cells = 56;
+    constexpr float halfX = 28, halfZ = 24;
+    auto spread = [](float u) {  // 0..1 to -1..1, dense in the middle
+        const float c = 2 * u - 1;
+        return std::copysign(std::pow(std::fabs(c), 1.35f), c);
+    };
     addSheet(o, cells, cells, false, false, 1,
              [&](float u, float v) {
-                 float x = -half + 2 * half * u, z = -half + 2 * half * v;
+                 float x = halfX * spread(u), z = halfZ * spread(v);
                  return Float3{x, height(x, z) - 2, z};
              },
              [](float, float) { return Float3{0, 1, 0}; });
     // A skirt along the near edge on its own surface.
     std::vector<std::uint16_t> skirt;
     for (int i = 0; i <= cells; ++i) {
-        float x = -half + cell * static_cast<float>(i);
-        skirt.push_back(o.addPoint({x, height(x, -half) - 2, -half}));
-        skirt.push_back(o.addPoint({x, -4, -half}));
+        float x = halfX * spread(static_cast<float>(i) / cells);
+        skirt.push_back(o.addPoint({x, height(x, -halfZ) - 2, -halfZ}));
+        skirt.push_back(o.addPoint({x, -4, -halfZ}));
     }
     for (int i = 0; i < cells; ++i) {
         std::vector<std::uint16_t> q{skirt[2 * i], skirt[2 * i + 2], skirt[2 * i + 3], skirt[2 * i + 1]};
@@ -543,15 +548,18 @@ LwObject planet() {
 
 LwObject planetRing() {
     LwObject o;
+    // Lit by itself as much as by the scene, so it reads against the sky on either side of
+    // the planet; half see-through, so the planet shows through it.
     LwSurface band = surface("RingBand", kCream, 0.7f, 0.3f);
-    band.transparency = 0.5f;
+    band.luminosity = 0.55f;
+    band.transparency = 0.35f;
     band.flags |= LwSurfaceFlag::DoubleSided;
-    // Cylindrical map about Z: the texture wraps once round the ring in the x-y plane.
-    band.layers.push_back(layer(LwChannel::Color, kCylindrical, "Images\\skyband.jpg", AxisZ, {10, 10, 1}));
+    // Cylindrical map about Z: the planet's bands wrap once round the ring in the x-y plane.
+    band.layers.push_back(layer(LwChannel::Color, kCylindrical, "Images\\planet.jpg", AxisZ, {10, 10, 1}));
     o.surfaces = {band};
-    addSheet(o, 48, 1, true, false, 1,
+    addSheet(o, 64, 2, true, false, 1,
              [](float u, float v) {
-                 float r = 4.2f + 2.0f * v;
+                 float r = 4.0f + 3.2f * v;
                  return Float3{r * std::cos(u * kTau), r * std::sin(u * kTau), 0};
              },
              [](float, float) { return Float3{0, 0, -1}; });

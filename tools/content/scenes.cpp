@@ -336,7 +336,10 @@ LwScene blobStageScene() {
 }
 
 // ------------------------------------------------------------------ scene ten (110.2 - 126.2 s)
-// A sheet that morphs from gentle waves to a tall ripple under a ringed planet, in fog.
+// A sheet that morphs from gentle waves to a tall ripple under a ringed planet, at dusk.
+// The fog takes the sky's colour and closes just short of the sheet's far edge wherever the
+// camera is, so the sheet melts into the sky with no edge and no horizon line; the planet
+// hangs over the middle of the sheet, nearer than the fog.
 
 LwScene sceneTen() {
     LwScene s;
@@ -353,20 +356,37 @@ LwScene sceneTen() {
     s.objects.push_back(sheet);                                                                   // 1
     // The morph target stays out of sight far below the floor; it is only a shape.
     s.objects.push_back(object("Objects\\wave_b.lwo", stillMotion(0, -500, 8)));                  // 2
-    s.objects.push_back(object("Objects\\planet.lwo", spin({6, 9, 30}, 1, 0, 0, 900)));          // 3
-    LwSceneObject ring = object("Objects\\planet_ring.lwo", stillMotion(0, 0, 0, 0, 70, 10));
+    LwSceneObject planet = object("Objects\\planet.lwo", spin({2, 7.5f, 16}, 1, 0, 0, 900));
+    s.objects.push_back(planet);                                                                  // 3
+    LwSceneObject ring = object("Objects\\planet_ring.lwo", stillMotion(0, 0, 0, 0, 62, 18));
     ring.parent = 3;
     s.objects.push_back(ring);                                                                    // 4
-    s.objects.push_back(null("Look", stillMotion(2, 2, 12)));                                     // 5
-    s.ambientIntensity = 0.2;
-    s.lights.push_back(distant("Dusk", -40, 25, kRose, 0.9));
+    // Where the camera looks: along the sheet at first, onto the peak while it stands, and
+    // up towards the planet at the end.
+    s.objects.push_back(null("Look", path({{0, 2, 1, 14}, {150, 0, 1.5f, 10}, {300, 0, 0.5f, 8}, {480, 3, 5, 20}})));  // 5
+    s.ambientColor = rgb8(kViolet);
+    s.ambientIntensity = 0.12;
+    // Low warm light from the left front, a cold rim from behind that catches the crests,
+    // and the planet's glow pulsing over the peak.
+    s.lights.push_back(distant("Dusk", -50, 18, kRose, 1.2));
+    s.lights.push_back(distant("Rim", 165, 10, kTeal, 0.8));
     s.lights.push_back(point("PlanetGlow", stillMotion(0, 12, 24), kAmber,
                              envelope({{0.5f, 0, {}}, {1.3f, 240, {}}, {0.5f, 480, {}}}), 40.0));
-    s.camera.motion = path({{0, -12, 7, -14}, {240, 0, 4, -12}, {480, 12, 6, -14}});
+    // Low over the left of the sheet, rising and closing on the peak while it grows, over
+    // it from the right while it stands, and back out to the planet for the white flash.
+    const float keys[5][4] = {{-9, 2.5f, -12, 43}, {-5, 3.5f, -7, 38}, {3, 5, -2, 33}, {8, 8, 1, 30}, {2, 6, -11, 42}};
+    MotionCurve camera;
+    EnvelopeCurve fogEnd, fogStart;
+    for (int k = 0; k < 5; ++k) {  // x, y, z, and the distance to the sheet's far edge less a unit
+        camera.keys.push_back(motionKey(k * 120, keys[k][0], keys[k][1], keys[k][2]));
+        fogEnd.keys.push_back({keys[k][3], k * 120, {}});
+        fogStart.keys.push_back({keys[k][3] - 16, k * 120, {}});
+    }
+    s.camera.motion = camera;
     s.camera.target = 5;
-    s.camera.zoom = envelope({{3.2f, 0, {}}, {2.6f, 240, {}}, {3.2f, 480, {}}});
-    s.backdropColor = rgb8(kIndigo);
-    s.fog = {1, envelope({{20.0f, 0, {}}, {30.0f, 480, {}}}), 75.0, rgb8(kViolet), true};
+    s.camera.zoom = envelope({{3.0f, 0, {}}, {2.6f, 240, {}}, {2.8f, 360, {}}, {3.2f, 480, {}}});
+    s.backdropColor = rgb8(kViolet);
+    s.fog = {1, fogStart, fogEnd, rgb8(kViolet), true};
     return s;
 }
 
