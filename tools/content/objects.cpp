@@ -704,12 +704,18 @@ LwObject lightPosts() {
     LwSurface lamp = surface("PostLamp", kAmber, 0.3f, 0.0f);
     lamp.luminosity = 1.0f;
     lamp.flags |= LwSurfaceFlag::AdditiveBlend;
-    o.surfaces = {post, lamp};
+    // The ground round the relief's floor, out past where the fog closes: without it the
+    // camera sees past the floor's far edge into nothing. A hair below the floor, which the
+    // effect draws over it; in rings of faces, so the lamps' light pools on it.
+    LwSurface ground = surface("PlazaStone", kIndigo, 0.6f, 0.1f);
+    o.surfaces = {post, lamp, ground};
     for (int k = 0; k < 4; ++k) {
         float x = (k % 2 ? 1 : -1) * 6.8f, z = (k / 2 ? 1 : -1) * 6.8f;
         addBox(o, {x - 0.15f, -0.5f, z - 0.15f}, {x + 0.15f, 1.6f, z + 0.15f}, 1, false);
         addBox(o, {x - 0.3f, 1.6f, z - 0.3f}, {x + 0.3f, 2.0f, z + 0.3f}, 2, false);
     }
+    const float rings[] = {0, 4, 8, 12, 18, 28};
+    for (int i = 0; i + 1 < 6; ++i) addRing(o, rings[i], rings[i + 1], -0.03f, 48, 3, true);
     return o;
 }
 

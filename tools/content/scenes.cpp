@@ -493,6 +493,10 @@ LwScene reliefScene() {
     s.camera.motion = path({{0, 1.0f, 4.4f, 4.4f}, {420, -1.0f, 4.3f, 4.4f}});
     s.camera.target = 1;
     s.camera.zoom = 2.8;
+    // The ground fades into a night sky before the dome, so the top of the frame is sky,
+    // not a black hole past the floor's edge.
+    s.backdropColor = rgb8(kInk);
+    s.fog = {1, 11.0, 26.0, rgb8(kInk), true};
     return s;
 }
 
