@@ -400,7 +400,7 @@ Painted marblePicture(FontRenderer&, int w, int h) {
 }
 
 // White words on black for the relief: the red channel becomes height. The strokes are
-// fattened and then given shoulders about four of the relief's samples wide (it samples
+// fattened and then given shoulders about three of the relief's samples wide (it samples
 // every fifth pixel), so every letter has a flat top with a smooth outline and sides no
 // steeper than the floor's texture can follow.
 Painted wordPicture(const char* word, FontRenderer& fonts, int w, int h) {
@@ -418,7 +418,7 @@ Painted wordPicture(const char* word, FontRenderer& fonts, int w, int h) {
     int left = (w - mask.width) / 2, top = (h - mask.height) / 2;
     c.paintMask(mask, left, top, {1, 1, 1, 1}, true);
     c.forEach([](int, int, const Color& p) {
-        float v = smoothstep(0.0f, 1.0f, std::min(1.0f, p.r));
+        float v = std::min(1.0f, p.r);
         return Color{v, v * 0.95f, v * 0.9f, 1};
     });
     // The relief lays the picture's rows along +z and its columns along +x, and its camera

@@ -374,15 +374,15 @@ LwScene sceneTen() {
                              envelope({{0.5f, 0, {}}, {1.3f, 240, {}}, {0.5f, 480, {}}}), 40.0));
     // Low over the left of the sheet, rising and closing on the peak while it grows, over
     // it from the right while it stands, and back out to the planet for the white flash.
-    const float keys[5][4] = {{-9, 2.5f, -12, 43}, {-5, 3.5f, -7, 38}, {3, 5, -2, 33}, {8, 8, 1, 30}, {2, 6, -11, 42}};
-    MotionCurve camera;
+    s.camera.motion = path({{0, -9, 2.5f, -12}, {120, -5, 3.5f, -7}, {240, 3, 5, -2}, {360, 8, 8, 1}, {480, 2, 6, -11}});
+    // The fog ends a unit short of the nearest point of the sheet's outline the camera can
+    // see at each moment, and starts ten units before that, behind the planet.
+    const float fogEnds[9] = {38, 36, 34, 34.5f, 29.5f, 27, 27.2f, 34.5f, 41.5f};
     EnvelopeCurve fogEnd, fogStart;
-    for (int k = 0; k < 5; ++k) {  // x, y, z, and the distance to the sheet's far edge less a unit
-        camera.keys.push_back(motionKey(k * 120, keys[k][0], keys[k][1], keys[k][2]));
-        fogEnd.keys.push_back({keys[k][3], k * 120, {}});
-        fogStart.keys.push_back({keys[k][3] - 16, k * 120, {}});
+    for (int k = 0; k < 9; ++k) {
+        fogEnd.keys.push_back({fogEnds[k], k * 60, {0, 0, 0, true}});
+        fogStart.keys.push_back({fogEnds[k] - 10, k * 60, {0, 0, 0, true}});
     }
-    s.camera.motion = camera;
     s.camera.target = 5;
     s.camera.zoom = envelope({{3.0f, 0, {}}, {2.6f, 240, {}}, {2.8f, 360, {}}, {3.2f, 480, {}}});
     s.backdropColor = rgb8(kViolet);
