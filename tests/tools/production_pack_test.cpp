@@ -354,9 +354,9 @@ const LwObject& objectNamed(const std::string& path) {
 
 V3 point(const Float3& p) { return {p[0], p[1], p[2]}; }
 
-// Seen from just behind, a glass screen's grille fills the frame with huge blobs: the hall's
-// camera may see the screens across the hall, but never looks at the gem through one.
-TEST(ShowScenes, HallCameraNeverLooksThroughAGlassScreen) {
+// Seen from close by, a glass screen's grille fills the frame with huge blobs: the hall's
+// camera sees the screens only across the hall, never one within 8 units.
+TEST(ShowScenes, HallCameraSeesTheGlassScreensOnlyFromAfar) {
     const LwScene& s = sceneNamed("scenka4c.lws").scene;
     double halfWidth = 0, halfHeight = 0;
     for (const Float3& p : objectNamed("objects/glass_screen.lwo").points) {
@@ -370,15 +370,17 @@ TEST(ShowScenes, HallCameraNeverLooksThroughAGlassScreen) {
         const MotionValues& at = s.objects[i].motion.keys.front().values;
         const V3 centre{at[0], at[1], at[2]};
         const double h = at[3] / 57.29578;
-        const V3 across{std::cos(h), 0, -std::sin(h)}, normal{std::sin(h), 0, std::cos(h)};
+        const V3 across{std::cos(h), 0, -std::sin(h)};
+        double nearest = 1e9;
         for (double f = 0; f <= s.lastFrame; f += 5) {
-            const V3 eye = cameraPosition(s, f), aim = objectPosition(s, s.camera.target, f);
-            const double a = dot(eye - centre, normal), b = dot(aim - centre, normal);
-            if (a * b >= 0) continue;  // the camera and the gem on one side of the pane
-            const V3 hit = eye + scale(aim - eye, a / (a - b));
-            EXPECT_FALSE(std::fabs(dot(hit - centre, across)) <= halfWidth && std::fabs(hit.y - centre.y) <= halfHeight)
-                << "through screen " << i + 1 << " at frame " << f;
+            const View v = viewAt(s, f);
+            for (int a = -4; a <= 4; ++a)
+                for (int b = -2; b <= 2; ++b) {
+                    const V3 p = centre + scale(across, halfWidth * a / 4) + V3{0, halfHeight * b / 2, 0};
+                    if (v.shows(p)) nearest = std::min(nearest, length(p - v.eye));
+                }
         }
+        EXPECT_GE(nearest, 8) << "screen " << i + 1 << " seen from close by";
     }
     EXPECT_EQ(screens, 3);
 }
