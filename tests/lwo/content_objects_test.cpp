@@ -58,13 +58,14 @@ TEST_F(ObjectFiles, EveryShowObjectLoadsWithItsIntendedCounts) {
 // A cylindrical map's heading jumps by a whole turn at its seam. A face whose points lie on
 // both sides of the jump gets every repeat of the picture squeezed into it (a zigzag of
 // squashed stripes), so the show's ringed objects keep the seam between faces: across any
-// one face the colour coordinates span less than one repeat.
+// one face the colour coordinates span less than half a repeat.
 TEST_F(ObjectFiles, CylindricalStripesNeverSqueezeIntoOneFace) {
     const struct {
         const char* path;
         const char* surface;
     } cases[] = {
         {"objects/arch_ring.lwo", "ArchBand"},
+        {"objects/planet_ring.lwo", "RingBand"},
     };
     const std::vector<ShowObjectModel> models = showObjectModels();
     for (const auto& c : cases) {
@@ -90,7 +91,7 @@ TEST_F(ObjectFiles, CylindricalStripesNeverSqueezeIntoOneFace) {
             }
             widest = std::max(widest, hi - lo);
         }
-        EXPECT_LT(widest, 1.0f);
+        EXPECT_LT(widest, 0.5f);
     }
 }
 

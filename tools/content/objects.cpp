@@ -557,12 +557,23 @@ LwObject planetRing() {
     // Cylindrical map about Z: the planet's bands wrap once round the ring in the x-y plane.
     band.layers.push_back(layer(LwChannel::Color, kCylindrical, "Images\\planet.jpg", AxisZ, {10, 10, 1}));
     o.surfaces = {band};
-    addSheet(o, 64, 2, true, false, 1,
-             [](float u, float v) {
-                 float r = 4.0f + 3.2f * v;
-                 return Float3{r * std::cos(u * kTau), r * std::sin(u * kTau), 0};
-             },
-             [](float, float) { return Float3{0, 0, -1}; });
+    // The map's heading jumps by a whole turn at (-r, 0), so the ring is open there, as the
+    // hall's rings are: the first column of points stands exactly on the jump, the last a
+    // hair short of it.
+    constexpr int segments = 64, bands = 2;
+    std::vector<std::uint16_t> index;
+    for (int i = 0; i <= segments; ++i)
+        for (int j = 0; j <= bands; ++j) {
+            const float r = 4.0f + 3.2f * j / bands, a = kTau * (0.5f + static_cast<float>(i) / segments);
+            index.push_back(o.addPoint(i == 0          ? Float3{-r, 0, 0}
+                                       : i == segments ? Float3{-r, r * 2e-6f, 0}
+                                                       : Float3{r * std::cos(a), r * std::sin(a), 0}));
+        }
+    for (int i = 0; i < segments; ++i)
+        for (int j = 0; j < bands; ++j) {
+            auto id = [&](int u, int v) { return index[static_cast<std::size_t>(u * (bands + 1) + v)]; };
+            addFace(o, {id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)}, 1, {0, 0, -1});
+        }
     return o;
 }
 

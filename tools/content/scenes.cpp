@@ -191,9 +191,8 @@ LwScene captions() {
 
 // The gem at the middle of a slow gyroscope: the outer ring banks and turns with the
 // spinner, the inner ring swings round across it, so the pair never lies flat in one plane
-// (edge-on, a single ring reads as a stick). The glass screens stand
-// outside the camera's circle, so they are only ever seen across the hall, never from
-// just behind.
+// (edge-on, a single ring reads as a stick). The glass screens stand outside the camera's
+// circle, so they are only ever seen across the hall, never from just behind.
 LwScene hall() {
     LwScene s;
     s.lastFrame = 480;
@@ -318,7 +317,8 @@ LwScene blobStageScene() {
     s.lights.push_back(distant("Key", 30, 30, kCream, 1.0));
     s.lights.push_back(point("Under", stillMotion(0, -60, 0), kTeal, 1.2, 500.0));
     // Inside the cage of beams (radius 130), so they stand behind the blob instead of
-    // sweeping past the lens, and close enough that the blob fills about a third of the frame. A new line every four seconds: high over the stage, low with the stage's rim
+    // sweeping past the lens, and close enough that the blob fills about a third of the
+    // frame. A new line every four seconds: high over the stage, low with the stage's rim
     // on the horizon, from above looking down, low again, and out for the cut.
     MotionCurve camera;
     const float keys[5][4] = {{240, 110, 70, 2.5f}, {285, 100, 12, 2.0f}, {335, 100, 95, 2.6f}, {385, 95, 22, 2.1f},
@@ -356,8 +356,7 @@ LwScene sceneTen() {
     s.objects.push_back(sheet);                                                                   // 1
     // The morph target stays out of sight far below the floor; it is only a shape.
     s.objects.push_back(object("Objects\\wave_b.lwo", stillMotion(0, -500, 8)));                  // 2
-    LwSceneObject planet = object("Objects\\planet.lwo", spin({2, 7.5f, 16}, 1, 0, 0, 900));
-    s.objects.push_back(planet);                                                                  // 3
+    s.objects.push_back(object("Objects\\planet.lwo", spin({2, 7.5f, 16}, 1, 0, 0, 900)));         // 3
     LwSceneObject ring = object("Objects\\planet_ring.lwo", stillMotion(0, 0, 0, 0, 62, 18));
     ring.parent = 3;
     s.objects.push_back(ring);                                                                    // 4
