@@ -280,11 +280,15 @@ LwObject hallFloor() {
     tiles.layers.push_back(t);
     tiles.layers.push_back(layer(LwChannel::Bump, kPlanar, "Images\\ripple.jpg", AxisY, {4, 4, 4}));
     o.surfaces = {tiles};
-    addSheet(o, 12, 12, false, false, 1,
+    // Faces a unit across, so the gem's light and the searching spot (worked out at the
+    // points) fall on the floor as pools instead of washing it evenly.
+    constexpr int cells = 36;
+    addSheet(o, cells, cells, false, false, 1,
              [](float u, float v) { return Float3{-18 + 36 * u, -2.5f, -18 + 36 * v}; },
              [](float, float) { return Float3{0, 1, 0}; });
-    // One floor tile carries a detail polygon (a painted mark LightWave keeps with it).
-    LwPolygon& host = o.polygons[78];
+    // One floor tile, at the middle, carries a detail polygon (a painted mark LightWave
+    // keeps with it).
+    LwPolygon& host = o.polygons[cells / 2 * cells + cells / 2];
     LwPolygon mark;
     mark.surface = 1;
     for (float dx : {-0.5f, 0.5f}) mark.points.push_back(o.addPoint({dx, -2.49f, 0}));
