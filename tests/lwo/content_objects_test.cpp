@@ -5,6 +5,8 @@
 #include "tests/lwo/lwo_test_support.h"
 #include "tests/lwo/show_object_models.h"
 
+#include <algorithm>
+
 namespace {
 
 TEST_F(ObjectFiles, EveryShowObjectLoadsWithItsIntendedCounts) {
@@ -49,6 +51,47 @@ TEST_F(ObjectFiles, EveryShowObjectLoadsWithItsIntendedCounts) {
             total += s.base.triangleCount;
         }
         EXPECT_EQ(total, model.triangles);
+    }
+}
+
+
+// A cylindrical map's heading jumps by a whole turn at its seam. A face whose points lie on
+// both sides of the jump gets every repeat of the picture squeezed into it (a zigzag of
+// squashed stripes), so the show's ringed objects keep the seam between faces: across any
+// one face the colour coordinates span less than half a repeat.
+TEST_F(ObjectFiles, CylindricalStripesNeverSqueezeIntoOneFace) {
+    const struct {
+        const char* path;
+        const char* surface;
+    } cases[] = {
+        {"objects/arch_ring.lwo", "ArchBand"},
+        {"objects/planet_ring.lwo", "RingBand"},
+    };
+    const std::vector<ShowObjectModel> models = showObjectModels();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto model = std::find_if(models.begin(), models.end(), [&](const ShowObjectModel& m) { return m.path == c.path; });
+        ASSERT_NE(model, models.end());
+        auto mesh = loadBytes(model->bytes, model->path);
+        const Surface* surface = nullptr;
+        for (const auto& s : mesh->surfaces)
+            if (s->name == c.surface) surface = s.get();
+        ASSERT_NE(surface, nullptr);
+        const VertexStream& stream = surface->base;
+        const float* st = stream.texCoords[ColorChannel];
+        ASSERT_NE(st, nullptr);
+        ASSERT_GT(stream.triangleCount, 0);
+        float widest = 0;
+        for (int t = 0; t < stream.triangleCount; ++t) {
+            float lo = 1e9f, hi = -1e9f;
+            for (int k = 0; k < 3; ++k) {
+                const float s = st[2 * stream.indices[static_cast<std::size_t>(3 * t + k)]];
+                lo = std::min(lo, s);
+                hi = std::max(hi, s);
+            }
+            widest = std::max(widest, hi - lo);
+        }
+        EXPECT_LT(widest, 0.5f);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <set>
@@ -301,6 +302,226 @@ TEST(ShowScenes, ReliefCameraLooksDownOnTheFloor) {
         double pitch = std::atan2(-view.y, std::hypot(view.x, view.z)) * 57.2958;
         EXPECT_GT(pitch, 25) << "frame " << f;
         EXPECT_LT(pitch, 60) << "frame " << f;
+    }
+}
+
+
+// ------------------------------------------------------------------ composition
+
+double valueAt(const LwValue& v, double frame) {
+    if (const double* d = std::get_if<double>(&v)) return *d;
+    const auto& k = std::get<EnvelopeCurve>(v).keys;
+    if (frame <= k.front().frame) return k.front().value;
+    for (std::size_t i = 1; i < k.size(); ++i)
+        if (frame <= k[i].frame) {
+            double u = (frame - k[i - 1].frame) / (k[i].frame - k[i - 1].frame);
+            return k[i - 1].value + (k[i].value - k[i - 1].value) * u;
+        }
+    return k.back().value;
+}
+
+// What a scene's camera sees at a frame, with the player's field of view for its zoom.
+struct View {
+    V3 eye, forward, right, up;
+    double tanH = 0, tanV = 0;
+    bool shows(V3 p) const {
+        V3 d = p - eye;
+        double depth = dot(d, forward);
+        return depth > 0 && std::fabs(dot(d, right)) / depth <= tanH && std::fabs(dot(d, up)) / depth <= tanV;
+    }
+};
+
+View viewAt(const LwScene& s, double frame) {
+    View v;
+    v.eye = cameraPosition(s, frame);
+    V3 forward = objectPosition(s, s.camera.target, frame) - v.eye;
+    v.forward = scale(forward, 1 / length(forward));
+    v.right = cross(V3{0, 1, 0}, v.forward);
+    v.right = scale(v.right, 1 / length(v.right));
+    v.up = cross(v.forward, v.right);
+    const double zoom = valueAt(s.camera.zoom, frame);
+    v.tanH = 1.6625 / zoom;
+    v.tanV = 1.25 / zoom;
+    return v;
+}
+
+const LwObject& objectNamed(const std::string& path) {
+    static const std::vector<NamedObject> objects = productionObjects();
+    for (const NamedObject& o : objects)
+        if (o.path == path) return o.object;
+    throw std::runtime_error("no object " + path);
+}
+
+V3 point(const Float3& p) { return {p[0], p[1], p[2]}; }
+
+// Seen from close by, a glass screen's grille fills the frame with huge blobs: the hall's
+// camera sees the screens only across the hall, never one within 8 units.
+TEST(ShowScenes, HallCameraSeesTheGlassScreensOnlyFromAfar) {
+    const LwScene& s = sceneNamed("scenka4c.lws").scene;
+    double halfWidth = 0, halfHeight = 0;
+    for (const Float3& p : objectNamed("objects/glass_screen.lwo").points) {
+        halfWidth = std::max(halfWidth, std::fabs(static_cast<double>(p[0])));
+        halfHeight = std::max(halfHeight, std::fabs(static_cast<double>(p[1])));
+    }
+    int screens = 0;
+    for (std::size_t i = 0; i < s.objects.size(); ++i) {
+        if (archivePathOfObjectWord(s.objects[i].objectPath) != "objects/glass_screen.lwo") continue;
+        ++screens;
+        const MotionValues& at = s.objects[i].motion.keys.front().values;
+        const V3 centre{at[0], at[1], at[2]};
+        const double h = at[3] / 57.29578;
+        const V3 across{std::cos(h), 0, -std::sin(h)};
+        double nearest = 1e9;
+        for (double f = 0; f <= s.lastFrame; f += 5) {
+            const View v = viewAt(s, f);
+            for (int a = -4; a <= 4; ++a)
+                for (int b = -2; b <= 2; ++b) {
+                    const V3 p = centre + scale(across, halfWidth * a / 4) + V3{0, halfHeight * b / 2, 0};
+                    if (v.shows(p)) nearest = std::min(nearest, length(p - v.eye));
+                }
+        }
+        EXPECT_GE(nearest, 8) << "screen " << i + 1 << " seen from close by";
+    }
+    EXPECT_EQ(screens, 3);
+}
+
+// Edge-on, a ring reads as a stick, and two rings in one plane as one stick: the hall's inner
+// ring turns out of the outer ring's plane and never comes back into it.
+TEST(ShowScenes, HallRingsNeverLieInOnePlane) {
+    const LwScene& s = sceneNamed("scenka4c.lws").scene;
+    const LwSceneObject* inner = nullptr;
+    for (const LwSceneObject& o : s.objects)
+        if (o.parent && archivePathOfObjectWord(o.objectPath) == "objects/arch_ring.lwo" &&
+            archivePathOfObjectWord(s.objects[static_cast<std::size_t>(o.parent - 1)].objectPath) == "objects/arch_ring.lwo")
+            inner = &o;
+    ASSERT_NE(inner, nullptr);
+    const auto& k = inner->motion.keys;
+    for (double f = 0; f <= k.back().frame; f += 2) {
+        std::size_t i = 1;
+        while (i + 1 < k.size() && f > k[i].frame) ++i;
+        const double u = std::clamp((f - k[i - 1].frame) / (k[i].frame - k[i - 1].frame), 0.0, 1.0);
+        auto angle = [&](int c) { return (k[i - 1].values[c] + (k[i].values[c] - k[i - 1].values[c]) * u) / 57.29578; };
+        const double h = angle(3), p = angle(4), b = angle(5);
+        // The ring's axis is its x axis; LightWave turns by bank, then pitch, then heading.
+        V3 n{std::cos(b), std::sin(b), 0};
+        n = {n.x, n.y * std::cos(p) - n.z * std::sin(p), n.y * std::sin(p) + n.z * std::cos(p)};
+        n = {n.x * std::cos(h) + n.z * std::sin(h), n.y, -n.x * std::sin(h) + n.z * std::cos(h)};
+        EXPECT_LT(std::fabs(n.x), std::cos(30 / 57.29578)) << "the rings' axes within 30 degrees at frame " << f;
+    }
+}
+
+// The blob hangs over the middle of the stage, so the stage must be solid there: through a
+// hole the stars show under the blob and the floor reads as missing.
+TEST(ShowObjects, BlobStageIsSolidUnderTheBlob) {
+    const LwObject& stage = objectNamed("objects/blob_stage.lwo");
+    const double spots[][2] = {{1, 0.5}, {60, -30}, {-100, 80}, {0, 150}, {-250, -200}};
+    for (const auto& spot : spots) {
+        int covering = 0;
+        for (const LwPolygon& face : stage.polygons) {
+            bool left = false, right = false;
+            for (std::size_t i = 0; i < face.points.size(); ++i) {
+                const Float3& a = stage.points[face.points[i]];
+                const Float3& b = stage.points[face.points[(i + 1) % face.points.size()]];
+                const double side = (b[0] - a[0]) * (spot[1] - a[2]) - (b[2] - a[2]) * (spot[0] - a[0]);
+                left = left || side > 1e-9;
+                right = right || side < -1e-9;
+            }
+            covering += !(left && right);
+        }
+        EXPECT_GE(covering, 1) << "no stage at (" << spot[0] << ", " << spot[1] << ")";
+    }
+}
+
+// The blob effect draws the blob in a box 120 units wide (±1.2, scaled 50) at the origin and
+// fifteen beams 36 wide on a circle of radius 130 round it. From inside the circle the beams
+// stand behind the blob instead of sweeping past the lens; near enough, the box fills most of
+// the frame's width.
+TEST(ShowScenes, BlobCameraStandsInsideTheBeamsCloseToTheBlob) {
+    const LwScene& s = sceneNamed("scenes/scenka_7.lws").scene;
+    for (double f = 0; f <= s.lastFrame; f += 10) {
+        const View v = viewAt(s, f);
+        EXPECT_LT(std::hypot(v.eye.x, v.eye.z), 130 - 18) << "among the beams at frame " << f;
+        const double frameWidth = 2 * length(v.eye) * v.tanH;
+        EXPECT_GE(120 / frameWidth, 0.6) << "the blob's box fills too little of the frame at frame " << f;
+    }
+}
+
+// The sheet melts into the sky: wherever the camera sees the sheet's outline, the fog (the
+// sky's colour) has closed over it, so no edge, corner or jagged horizon shows. The fog
+// grows with the depth in front of the camera, not with the distance.
+TEST(ShowScenes, SceneTenSheetOutlineLiesInFullFog) {
+    const LwScene& s = sceneNamed("scenka_10.lws").scene;
+    ASSERT_EQ(s.fog.type, 1);
+    ASSERT_TRUE(s.fog.backdropFog);
+    const LwObject& sheet = objectNamed(archivePathOfObjectWord(s.objects[0].objectPath));
+    double minX = 1e9, maxX = -1e9, minZ = 1e9, maxZ = -1e9;
+    for (const Float3& p : sheet.points) {
+        minX = std::min(minX, static_cast<double>(p[0]));
+        maxX = std::max(maxX, static_cast<double>(p[0]));
+        minZ = std::min(minZ, static_cast<double>(p[2]));
+        maxZ = std::max(maxZ, static_cast<double>(p[2]));
+    }
+    std::vector<V3> outline;
+    for (const Float3& p : sheet.points)
+        if (p[0] == minX || p[0] == maxX || p[2] == minZ || p[2] == maxZ) outline.push_back(point(p));
+    ASSERT_GT(outline.size(), 8u);
+    int unfogged = 0;
+    for (double f = 0; f <= s.lastFrame; f += 15) {
+        const View v = viewAt(s, f);
+        const double fogEnd = valueAt(s.fog.maxDistance, f);
+        for (const V3& local : outline) {
+            const V3 p = local + objectPosition(s, 1, f);
+            const double depth = dot(p - v.eye, v.forward);
+            if (v.shows(p) && depth < fogEnd) {
+                if (unfogged++ == 0) ADD_FAILURE() << "edge point (" << p.x << ", " << p.y << ", " << p.z << ") in view at "
+                                                   << depth << " before the fog ends at " << fogEnd
+                                                   << ", frame " << f;
+            }
+        }
+    }
+    EXPECT_EQ(unfogged, 0);
+}
+
+// The tall ripple's peak is round, not the apex of a four-sided pyramid: the sheet has points
+// all round its top, within half a unit of its height.
+TEST(ShowObjects, TallRippleHasARoundPeak) {
+    const LwObject& tall = objectNamed("objects/wave_b.lwo");
+    double top = -1e9;
+    for (const Float3& p : tall.points) top = std::max(top, static_cast<double>(p[1]));
+    int nearTop = 0;
+    for (const Float3& p : tall.points) nearTop += p[1] > top - 0.5;
+    EXPECT_GE(nearTop, 9);
+}
+
+// Past the floor's far edge the top of the relief's frame must show something: the ground
+// round the floor, or the sky where the fog has closed over it; not the black of nothing.
+TEST(ShowScenes, ReliefViewShowsGroundOrSkyPastTheFloor) {
+    const LwScene& s = sceneNamed("scenes/final_height.lws").scene;
+    const bool sky = s.fog.type != 0 && s.fog.backdropFog;
+    double groundRadius = 0;
+    for (const LwSceneObject& o : s.objects) {
+        if (o.objectPath.empty()) continue;
+        const LwObject& mesh = objectNamed(archivePathOfObjectWord(o.objectPath));
+        for (const LwPolygon& face : mesh.polygons) {
+            bool flat = face.points.size() >= 3;
+            for (auto i : face.points) flat = flat && std::fabs(mesh.points[i][1]) < 0.05f;
+            if (!flat) continue;
+            for (auto i : face.points) groundRadius = std::max<double>(groundRadius, std::hypot(mesh.points[i][0], mesh.points[i][2]));
+        }
+    }
+    for (double f = 0; f <= s.lastFrame; f += 30) {
+        const View v = viewAt(s, f);
+        for (double across : {-1.0, 0.0, 1.0}) {
+            const V3 ray = v.forward + scale(v.right, across * v.tanH) + scale(v.up, v.tanV);
+            if (ray.y >= 0) {
+                EXPECT_TRUE(sky) << "the top of the frame looks into an unpainted sky at frame " << f;
+                continue;
+            }
+            const V3 hit = v.eye + scale(ray, -v.eye.y / ray.y);
+            const bool onGround = std::hypot(hit.x, hit.z) <= groundRadius;
+            const bool fogged = sky && dot(hit - v.eye, v.forward) >= valueAt(s.fog.maxDistance, f);
+            EXPECT_TRUE(onGround || fogged) << "nothing at (" << hit.x << ", " << hit.z << "), frame " << f;
+        }
     }
 }
 

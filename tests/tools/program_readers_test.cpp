@@ -6,11 +6,14 @@
 #include "tests/support/temp_dir.h"
 #include "tests/tools/content_test_support.h"
 #include "texture/picture_loader.h"
+#include "tools/content/font_renderer.h"
 #include "tools/content/production.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 
 namespace {
 
@@ -146,6 +149,113 @@ TEST_F(MountedArchive, EveryPictureDecodesAtItsIntendedSize) {
         std::string rgb;
         for (std::size_t i = 0; i < image->pixels.size(); i += 4) rgb.append(reinterpret_cast<const char*>(&image->pixels[i]), 3);
         EXPECT_TRUE(rgb == r.output) << "pixels differ from ImageMagick's";
+    }
+}
+
+
+// The relief raises a word picture's red channel on a 50 x 50 grid: picture column q runs
+// along +x and row r along -z (LightWave), from the relief's corner (-2, 2) to (2, -2).
+struct ReliefWord {
+    const char* path;
+    const char* text;
+};
+const ReliefWord kReliefWords[] = {{"textures/we.jpg", "we"}, {"textures/love.jpg", "love"}, {"textures/you.jpg", "you"}};
+
+// The ink (coverage above a half) of a picture given by `at`, cut to its box and sampled on
+// a 64 x 32 grid, as +1 / -1.
+std::vector<double> inkGrid(const std::function<float(int, int)>& at, int w, int h) {
+    int x0 = w, x1 = -1, y0 = h, y1 = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (at(x, y) > 0.5f) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+    std::vector<double> grid;
+    if (x1 < 0) return grid;
+    for (int gy = 0; gy < 32; ++gy)
+        for (int gx = 0; gx < 64; ++gx) {
+            const int x = x0 + (x1 - x0) * (2 * gx + 1) / 128, y = y0 + (y1 - y0) * (2 * gy + 1) / 64;
+            grid.push_back(at(x, y) > 0.5f ? 1.0 : -1.0);
+        }
+    return grid;
+}
+
+double agreement(const std::vector<double>& a, const std::vector<double>& b) {
+    double sum = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) sum += a[i] * b[i];
+    return sum / static_cast<double>(std::max<std::size_t>(1, a.size()));
+}
+
+// Seen from the relief's camera, each word stands upright and reads left to right: the
+// picture as the camera sees it matches the word set in the same face upright better than
+// upside down, mirrored or turned half round.
+TEST_F(MountedArchive, ReliefWordsStandUprightForTheReliefCamera) {
+    const LwScene* relief = nullptr;
+    static const std::vector<NamedScene> scenes = productionScenes();
+    for (const NamedScene& s : scenes)
+        if (s.path == "scenes/final_height.lws") relief = &s.scene;
+    ASSERT_NE(relief, nullptr);
+    ASSERT_NE(relief->camera.target, 0);
+    FontRenderer fonts;
+    for (const LwMotionKey& key : relief->camera.motion.keys) {
+        const MotionValues& eye = key.values;
+        const MotionValues& aim = relief->objects[static_cast<std::size_t>(relief->camera.target - 1)].motion.keys.front().values;
+        const double fx = aim[0] - eye[0], fy = aim[1] - eye[1], fz = aim[2] - eye[2];
+        // Screen right is up x forward = (fz, 0, -fx); screen up is forward x right =
+        // (-fx fy, fx^2 + fz^2, -fy fz). The columns run along +x, the rows along -z.
+        const double columnRight = fz, rowRight = fx, rowUp = fy * fz;
+        ASSERT_GT(std::fabs(columnRight), std::fabs(rowRight)) << "the camera looks along the words' lines";
+        const bool mirrored = columnRight < 0, upsideDown = rowUp > 0;
+        for (const ReliefWord& word : kReliefWords) {
+            SCOPED_TRACE(word.path);
+            std::unique_ptr<Image> image = loadPicture(word.path, 0);
+            ASSERT_NE(image, nullptr);
+            image->toRgba();
+            const int w = image->width;
+            ASSERT_EQ(image->height, w);
+            auto seen = [&](int x, int y) {
+                const int q = mirrored ? w - 1 - x : x, r = upsideDown ? w - 1 - y : y;
+                return image->pixels[(static_cast<std::size_t>(r) * w + q) * 4] / 255.0f;
+            };
+            const Mask m = fonts.renderLine(word.text, FontFace::SansBold, 120);
+            auto set = [&](bool flipX, bool flipY) {
+                return inkGrid([&](int x, int y) { return m.at(flipX ? m.width - 1 - x : x, flipY ? m.height - 1 - y : y); },
+                               m.width, m.height);
+            };
+            const std::vector<double> picture = inkGrid(seen, w, w);
+            ASSERT_FALSE(picture.empty());
+            const double upright = agreement(picture, set(false, false));
+            EXPECT_GT(upright, agreement(picture, set(false, true))) << "upside down";
+            EXPECT_GT(upright, agreement(picture, set(true, false))) << "mirrored";
+            EXPECT_GT(upright, agreement(picture, set(true, true))) << "turned half round";
+        }
+    }
+}
+
+// Sampled as the relief samples them (every W / 50 pixels), the words rise over several
+// samples: no step between neighbouring samples is more than 40 % of the full height, so
+// the letters' tops have smooth outlines and their sides stay gentle enough for the floor's
+// texture to follow.
+TEST_F(MountedArchive, ReliefWordsRiseOverSeveralSamples) {
+    for (const ReliefWord& word : kReliefWords) {
+        SCOPED_TRACE(word.path);
+        std::unique_ptr<Image> image = loadPicture(word.path, 0);
+        ASSERT_NE(image, nullptr);
+        image->toRgba();
+        const int w = image->width, n = 50;
+        auto height = [&](int i, int j) {
+            const int r = std::min(w - 1, w * i / n), q = std::min(w - 1, w * j / n);
+            return static_cast<int>(image->pixels[(static_cast<std::size_t>(r) * w + q) * 4]);
+        };
+        int steepest = 0, top = 0;
+        for (int i = 0; i <= n; ++i)
+            for (int j = 0; j <= n; ++j) {
+                top = std::max(top, height(i, j));
+                if (j < n) steepest = std::max(steepest, std::abs(height(i, j + 1) - height(i, j)));
+                if (i < n) steepest = std::max(steepest, std::abs(height(i + 1, j) - height(i, j)));
+            }
+        EXPECT_GT(top, 230);
+        EXPECT_LE(steepest, 255 * 4 / 10);
     }
 }
 

@@ -19,9 +19,11 @@ MotionCurve ballPath(int ball) {
     curve.endBehavior = 2;
     for (int k = 0; k <= 8; ++k) {
         double u = kTurn * k / 8.0;
-        float x = static_cast<float>(0.42 * std::sin(a[ball] * u + phase));
-        float y = static_cast<float>(0.36 * std::sin(b[ball] * u + phase * 0.5));
-        float z = static_cast<float>(0.42 * std::cos(c[ball] * u + phase));
+        // Close enough that the four melt into one lumpy body most of the time: apart, each
+        // ball is a sphere of under two grid cells and shows its facets.
+        float x = static_cast<float>(0.3 * std::sin(a[ball] * u + phase));
+        float y = static_cast<float>(0.24 * std::sin(b[ball] * u + phase * 0.5));
+        float z = static_cast<float>(0.3 * std::cos(c[ball] * u + phase));
         CurveShape shape = shapes[ball];
         if (ball == 3 && k % 4 == 2) shape.linear = true;
         curve.keys.push_back(motionKey(k * 60, x, y, z, 0, 0, 0, 1, shape));

@@ -249,15 +249,26 @@ LwObject archRing() {
     stripes.wrapWidth = 6.0f;
     band.layers.push_back(stripes);
     o.surfaces = {band};
-    addSheet(o, 48, 6, true, true, 1,
-             [](float u, float v) {
-                 float a = u * kTau, b = v * kTau, r = 5 + 0.3f * std::cos(b);
-                 return Float3{0.3f * std::sin(b), r * std::sin(a), r * std::cos(a)};
-             },
-             [](float u, float v) {
-                 float a = u * kTau, b = v * kTau;
-                 return Float3{std::sin(b), std::cos(b) * std::sin(a), std::cos(b) * std::cos(a)};
-             });
+    // The map's heading jumps by a whole turn where the ring crosses +z (y = 0), so the ring
+    // is open there with two columns of points: one exactly on the crossing, which takes the
+    // end of the turn, and one a hair past it, which takes the start. Shared points would
+    // squeeze all six wraps of the stripes into the one column of faces that spans the jump.
+    constexpr int segments = 48, sides = 6;
+    constexpr float pastTheJump = 2e-6f;
+    std::vector<std::uint16_t> index;
+    for (int i = 0; i <= segments; ++i)
+        for (int j = 0; j < sides; ++j) {
+            const float a = i == 0 ? pastTheJump : kTau * i / segments, b = kTau * j / sides;
+            const float r = 5 + 0.3f * std::cos(b);
+            index.push_back(o.addPoint({0.3f * std::sin(b), i == segments ? 0.0f : r * std::sin(a), r * std::cos(a)}));
+        }
+    for (int i = 0; i < segments; ++i)
+        for (int j = 0; j < sides; ++j) {
+            auto id = [&](int u, int v) { return index[static_cast<std::size_t>(u * sides + v % sides)]; };
+            std::vector<std::uint16_t> q{id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)};
+            const float a = kTau * (i + 0.5f) / segments, b = kTau * (j + 0.5f) / sides;
+            addFace(o, q, 1, {std::sin(b), std::cos(b) * std::sin(a), std::cos(b) * std::cos(a)});
+        }
     return o;
 }
 
@@ -269,11 +280,15 @@ LwObject hallFloor() {
     tiles.layers.push_back(t);
     tiles.layers.push_back(layer(LwChannel::Bump, kPlanar, "Images\\ripple.jpg", AxisY, {4, 4, 4}));
     o.surfaces = {tiles};
-    addSheet(o, 12, 12, false, false, 1,
+    // Faces a unit across, so the gem's light and the searching spot (worked out at the
+    // points) fall on the floor as pools instead of washing it evenly.
+    constexpr int cells = 36;
+    addSheet(o, cells, cells, false, false, 1,
              [](float u, float v) { return Float3{-18 + 36 * u, -2.5f, -18 + 36 * v}; },
              [](float, float) { return Float3{0, 1, 0}; });
-    // One floor tile carries a detail polygon (a painted mark LightWave keeps with it).
-    LwPolygon& host = o.polygons[78];
+    // One floor tile, at the middle, carries a detail polygon (a painted mark LightWave
+    // keeps with it).
+    LwPolygon& host = o.polygons[cells / 2 * cells + cells / 2];
     LwPolygon mark;
     mark.surface = 1;
     for (float dx : {-0.5f, 0.5f}) mark.points.push_back(o.addPoint({dx, -2.49f, 0}));
@@ -472,15 +487,19 @@ LwObject blobStage() {
     LwSurface rim = surface("StageRim", kAmber, 0.5f, 0.2f);
     rim.luminosity = 0.6f;
     o.surfaces = {stage, rim};
-    addRing(o, 160, 420, -140, 48, 1, true);
+    // Solid to the middle, the blob hangs over it; in rings of faces, so the lights' shading
+    // (worked out at the points) has points to fall on.
+    for (int r = 0; r < 420; r += 105) addRing(o, static_cast<float>(r), r + 105.0f, -140, 48, 1, true);
     addRing(o, 420, 440, -140, 48, 2, true);
     return o;
 }
 
 // ------------------------------------------------------------------ scene ten (unit scale 1)
 
-// The two shapes of the morphing sheet: the same 24 x 24 grid of points (so equal vertex
-// counts, surface by surface), gentle waves in one, a tall ripple in the other.
+// The two shapes of the morphing sheet: the same grid of points (so equal vertex counts,
+// surface by surface), gentle waves in one, a tall ripple in the other. The grid is fine at
+// the middle, where the ripple's peak stands (cells a fifth of a unit across), and widens
+// towards the edges, which lie in the fog.
 LwObject waveSheet(bool tall) {
     LwObject o;
     LwSurface sheet = surface("WaveSheet", kCream, 0.8f, 0.6f);
@@ -496,21 +515,24 @@ LwObject waveSheet(bool tall) {
         float r = std::sqrt(x * x + z * z);
         return tall ? 2.2f * std::cos(r * 0.9f) * std::exp(-r * 0.12f) : 0.4f * std::sin(x * 0.8f) * std::cos(z * 0.6f);
     };
-    // Wide enough that its side and far edges stay out of the camera's view.
-    constexpr int cells = 32;
-    constexpr float half = 20, cell = 2 * half / cells;
+    constexpr int cells = 56;
+    constexpr float halfX = 28, halfZ = 24;
+    auto spread = [](float u) {  // 0..1 to -1..1, dense in the middle
+        const float c = 2 * u - 1;
+        return std::copysign(std::pow(std::fabs(c), 1.35f), c);
+    };
     addSheet(o, cells, cells, false, false, 1,
              [&](float u, float v) {
-                 float x = -half + 2 * half * u, z = -half + 2 * half * v;
+                 float x = halfX * spread(u), z = halfZ * spread(v);
                  return Float3{x, height(x, z) - 2, z};
              },
              [](float, float) { return Float3{0, 1, 0}; });
     // A skirt along the near edge on its own surface.
     std::vector<std::uint16_t> skirt;
     for (int i = 0; i <= cells; ++i) {
-        float x = -half + cell * static_cast<float>(i);
-        skirt.push_back(o.addPoint({x, height(x, -half) - 2, -half}));
-        skirt.push_back(o.addPoint({x, -4, -half}));
+        float x = halfX * spread(static_cast<float>(i) / cells);
+        skirt.push_back(o.addPoint({x, height(x, -halfZ) - 2, -halfZ}));
+        skirt.push_back(o.addPoint({x, -4, -halfZ}));
     }
     for (int i = 0; i < cells; ++i) {
         std::vector<std::uint16_t> q{skirt[2 * i], skirt[2 * i + 2], skirt[2 * i + 3], skirt[2 * i + 1]};
@@ -530,18 +552,32 @@ LwObject planet() {
 
 LwObject planetRing() {
     LwObject o;
+    // Lit by itself as much as by the scene, so it reads against the sky on either side of
+    // the planet; half see-through, so the planet shows through it.
     LwSurface band = surface("RingBand", kCream, 0.7f, 0.3f);
-    band.transparency = 0.5f;
+    band.luminosity = 0.55f;
+    band.transparency = 0.35f;
     band.flags |= LwSurfaceFlag::DoubleSided;
-    // Cylindrical map about Z: the texture wraps once round the ring in the x-y plane.
-    band.layers.push_back(layer(LwChannel::Color, kCylindrical, "Images\\skyband.jpg", AxisZ, {10, 10, 1}));
+    // Cylindrical map about Z: the planet's bands wrap once round the ring in the x-y plane.
+    band.layers.push_back(layer(LwChannel::Color, kCylindrical, "Images\\planet.jpg", AxisZ, {10, 10, 1}));
     o.surfaces = {band};
-    addSheet(o, 48, 1, true, false, 1,
-             [](float u, float v) {
-                 float r = 4.2f + 2.0f * v;
-                 return Float3{r * std::cos(u * kTau), r * std::sin(u * kTau), 0};
-             },
-             [](float, float) { return Float3{0, 0, -1}; });
+    // The map's heading jumps by a whole turn at (-r, 0), so the ring is open there, as the
+    // hall's rings are: the first column of points stands exactly on the jump, the last a
+    // hair short of it.
+    constexpr int segments = 64, bands = 2;
+    std::vector<std::uint16_t> index;
+    for (int i = 0; i <= segments; ++i)
+        for (int j = 0; j <= bands; ++j) {
+            const float r = 4.0f + 3.2f * j / bands, a = kTau * (0.5f + static_cast<float>(i) / segments);
+            index.push_back(o.addPoint(i == 0          ? Float3{-r, 0, 0}
+                                       : i == segments ? Float3{-r, r * 2e-6f, 0}
+                                                       : Float3{r * std::cos(a), r * std::sin(a), 0}));
+        }
+    for (int i = 0; i < segments; ++i)
+        for (int j = 0; j < bands; ++j) {
+            auto id = [&](int u, int v) { return index[static_cast<std::size_t>(u * (bands + 1) + v)]; };
+            addFace(o, {id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)}, 1, {0, 0, -1});
+        }
     return o;
 }
 
@@ -683,12 +719,18 @@ LwObject lightPosts() {
     LwSurface lamp = surface("PostLamp", kAmber, 0.3f, 0.0f);
     lamp.luminosity = 1.0f;
     lamp.flags |= LwSurfaceFlag::AdditiveBlend;
-    o.surfaces = {post, lamp};
+    // The ground round the relief's floor, out past where the fog closes: without it the
+    // camera sees past the floor's far edge into nothing. A hair below the floor, which the
+    // effect draws over it; in rings of faces, so the lamps' light pools on it.
+    LwSurface ground = surface("PlazaStone", kIndigo, 0.6f, 0.1f);
+    o.surfaces = {post, lamp, ground};
     for (int k = 0; k < 4; ++k) {
         float x = (k % 2 ? 1 : -1) * 6.8f, z = (k / 2 ? 1 : -1) * 6.8f;
         addBox(o, {x - 0.15f, -0.5f, z - 0.15f}, {x + 0.15f, 1.6f, z + 0.15f}, 1, false);
         addBox(o, {x - 0.3f, 1.6f, z - 0.3f}, {x + 0.3f, 2.0f, z + 0.3f}, 2, false);
     }
+    const float rings[] = {0, 4, 8, 12, 18, 28};
+    for (int i = 0; i + 1 < 6; ++i) addRing(o, rings[i], rings[i + 1], -0.03f, 48, 3, true);
     return o;
 }
 

@@ -375,15 +375,18 @@ Painted flarePicture(int index, FontRenderer&, int w, int h) {
 
 // ------------------------------------------------------------------ effect textures
 
+// The relief's floor and the relief itself: polished dark stone in two close tones, with
+// thin grout. Quiet on purpose: the raised words take the floor's pattern with them, so
+// they read only by their shading, which a loud checker would break up.
 Painted checkerPicture(FontRenderer&, int w, int h) {
     Canvas c(w, h);
     c.forEach([&](int x, int y, const Color&) {
         bool light = ((x * 2 / w) + (y * 2 / h)) % 2 == 0;
         float n = tileFbm(x * 8.0f / w, y * 8.0f / h, 8, 4, 5);
-        Color base = light ? color(kCream) : color(kViolet);
-        Color col = scaled(base, 0.85f + 0.3f * n);
+        Color base = light ? mix(color(kIndigo), color(kViolet), 0.75f) : mix(color(kIndigo), color(kViolet), 0.45f);
+        Color col = scaled(base, 0.9f + 0.25f * n);
         int ex = std::min(x % (w / 2), w / 2 - 1 - x % (w / 2)), ey = std::min(y % (h / 2), h / 2 - 1 - y % (h / 2));
-        if (std::min(ex, ey) < 2) col = scaled(col, 0.8f);  // grout between the squares
+        if (std::min(ex, ey) < 1) col = mix(col, color(kAmber), 0.35f);  // grout between the squares
         return col;
     });
     return c;
@@ -412,29 +415,33 @@ Painted marblePicture(FontRenderer&, int w, int h) {
     return c;
 }
 
-// White words on black for the relief: the red channel becomes height, so the letters
-// get soft shoulders and a flat top.
+// White words on black for the relief: the red channel becomes height. The strokes are
+// fattened and then given shoulders about three of the relief's samples wide (it samples
+// every fifth pixel), so every letter has a flat top with a smooth outline and sides no
+// steeper than the floor's texture can follow.
 Painted wordPicture(const char* word, FontRenderer& fonts, int w, int h) {
     Canvas c(w, h);
-    // As large as the picture holds: the relief samples it on a 50 x 50 grid.
+    // As large as the picture holds, leaving room for the shoulders.
     int size = static_cast<int>(h * 0.6f);
-    Mask mask = fonts.renderLine(word, FontFace::SansBold, size, 2, 8);
-    if (mask.width > w * 0.9f) {
-        size = static_cast<int>(size * w * 0.9f / mask.width);
-        mask = fonts.renderLine(word, FontFace::SansBold, size, 2, 8);
+    Mask mask = fonts.renderLine(word, FontFace::SansBold, size, 6, 24);
+    if (mask.width > w * 0.96f) {
+        size = static_cast<int>(size * w * 0.96f / mask.width);
+        mask = fonts.renderLine(word, FontFace::SansBold, size, 6, 24);
     }
     mask.blur(3);
+    for (float& v : mask.values) v = smoothstep(0.15f, 0.45f, v);
+    mask.blur(6);
     int left = (w - mask.width) / 2, top = (h - mask.height) / 2;
     c.paintMask(mask, left, top, {1, 1, 1, 1}, true);
     c.forEach([](int, int, const Color& p) {
         float v = std::min(1.0f, p.r);
-        v = smoothstep(0.0f, 1.0f, v);
         return Color{v, v * 0.95f, v * 0.9f, 1};
     });
-    // The relief lays the picture's columns along +x, which its camera sees from right to
-    // left: the word is stored mirrored so that it reads the right way round on the floor.
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w / 2; ++x) std::swap(c.at(x, y), c.at(w - 1 - x, y));
+    // The relief lays the picture's rows along +z and its columns along +x, and its camera
+    // looks along +z from the side of the first row: stored turned half round, the word
+    // stands the right way up and reads left to right on the floor.
+    for (int y = 0; y < h / 2; ++y)
+        for (int x = 0; x < w; ++x) std::swap(c.at(x, y), c.at(w - 1 - x, h - 1 - y));
     return c;
 }
 
@@ -453,6 +460,25 @@ Painted sphereMapPicture(FontRenderer&, int w, int h) {
     });
     c.addGlow(w * 0.33f, h * 0.3f, w * 0.18f, color(kCream), 2.5f);
     c.addGlow(w * 0.7f, h * 0.62f, w * 0.1f, color(kTeal), 2);
+    return c;
+}
+
+// The blob's sphere map: liquid lit from its edges. Smooth everywhere (the blob's facets
+// show wherever the map changes fast), teal and violet face-on, warming to rose and amber
+// towards the rim, one soft window of light high on the left. Mid-toned: dark, the white
+// streaks rising from every edge draw the mesh as a wireframe over it; light, they burn
+// it out, since the blob is drawn with the map alone and the streaks add on top.
+Painted blobSphereMapPicture(FontRenderer&, int w, int h) {
+    Canvas c(w, h, color(kInk));
+    c.forEach([&](int x, int y, const Color&) {
+        const float dx = (x + 0.5f) / w * 2 - 1, dy = (y + 0.5f) / h * 2 - 1;
+        const float d = std::min(1.0f, std::hypot(dx, dy));
+        const float below = smoothstep(-0.6f, 0.9f, dy);
+        Color col = mix(mix(color(kTeal), color(kViolet), 0.5f), mix(color(kViolet), color(kRose), 0.3f), below);
+        col = mix(col, mix(color(kRose), color(kAmber), below), 0.85f * smoothstep(0.5f, 1.0f, d));
+        const float window = std::exp(-(std::pow(dx + 0.38f, 2.0f) + std::pow(dy + 0.42f, 2.0f)) / 0.05f);
+        return mix(col, color(kIce), 0.7f * window);
+    });
     return c;
 }
 
@@ -695,7 +721,7 @@ std::vector<PictureJob> pictureJobs() {
         {{"textures/we.jpg", 256, 256, F::Jpeg}, [](FontRenderer& f, int w, int h) { return wordPicture("we", f, w, h); }},
         {{"textures/love.jpg", 256, 256, F::Jpeg}, [](FontRenderer& f, int w, int h) { return wordPicture("love", f, w, h); }},
         {{"textures/you.jpg", 256, 256, F::Jpeg}, [](FontRenderer& f, int w, int h) { return wordPicture("you", f, w, h); }},
-        {{"textures/bloby.jpg", 256, 256, F::Jpeg}, sphereMapPicture},
+        {{"textures/bloby.jpg", 256, 256, F::Jpeg}, blobSphereMapPicture},
         {{"textures/laser.jpg", 48, 256, F::Jpeg}, laserPicture},
         {{"textures/bloby_srodek2.jpg", 512, 512, F::Jpeg}, swirlPicture},
         // surfaces of the objects

@@ -14,6 +14,9 @@ using namespace palette;
 
 constexpr float kDegrees = 57.29578f;
 
+// The hall: the camera circles inside the ring of glass screens.
+constexpr float kHallCameraRadius = 13, kHallScreenRadius = 17.5f;
+
 // ------------------------------------------------------------------ building blocks
 
 struct At {
@@ -191,6 +194,10 @@ LwScene captions() {
 
 // ------------------------------------------------------------------ the hall (63.7 - 79.2 s)
 
+// The gem at the middle of a slow gyroscope: the outer ring banks and turns with the
+// spinner, the inner ring swings round across it, so the pair never lies flat in one plane
+// (edge-on, a single ring reads as a stick). The glass screens stand outside the camera's
+// circle, so they are only ever seen across the hall, never from just behind.
 LwScene hall() {
     LwScene s;
     s.lastFrame = 480;
@@ -199,7 +206,11 @@ LwScene hall() {
     LwSceneObject ringA = object("Objects\\arch_ring.lwo", spin({0, 0, 0}, 0, 0, 1, 360));
     ringA.parent = 1;
     s.objects.push_back(ringA);                                                                   // 3
-    LwSceneObject ringB = object("Objects\\arch_ring.lwo", spin({0, 1, 0}, 0, 1, 0, 240, 0.7f));
+    // Banked 60 degrees out of the outer ring's plane before it turns, so the two rings are
+    // never closer than 60 degrees to one plane.
+    CurveShape straight{0, 0, 0, true};
+    LwSceneObject ringB = object("Objects\\arch_ring.lwo", path({{0, 0, 1, 0, 0, 0, 60, 0.7f},
+                                                                   {240, 0, 1, 0, 360, 0, 60, 0.7f, straight}}, 2));
     ringB.parent = 3;
     ringB.pivot = std::array<float, 3>{0, 1, 0};
     s.objects.push_back(ringB);                                                                   // 4
@@ -207,11 +218,15 @@ LwScene hall() {
     for (int k = 0; k < 3; ++k) {                                                                  // 6..8
         float a = (90 + k * 120.0f) / kDegrees;
         s.objects.push_back(object("Objects\\glass_screen.lwo",
-                                   stillMotion(10 * std::cos(a), 1, 10 * std::sin(a), -(90 + k * 120.0f) + 90)));
+                                   stillMotion(kHallScreenRadius * std::cos(a), 1, kHallScreenRadius * std::sin(a),
+                                               -(90 + k * 120.0f) + 90)));
     }
+    // Dark between the lights, so the gem and the rings model: a warm key low from one
+    // side, a cold rim from the other, the gem's own glow and the searching spot.
     s.ambientColor = rgb8(kViolet);
-    s.ambientIntensity = envelope({{0.15f, 0, {}}, {0.3f, 240, {}}, {0.15f, 480, {}}});
-    s.lights.push_back(distant("Key", -30, 50, kCream, 0.8));
+    s.ambientIntensity = envelope({{0.06f, 0, {}}, {0.14f, 240, {}}, {0.06f, 480, {}}});
+    s.lights.push_back(distant("Key", 55, 25, kCream, 1.0));
+    s.lights.push_back(distant("Rim", -125, 15, kTeal, 0.7));
     LwSceneLight gemLight = point("GemLight", stillMotion(0, 4, 0), kAmber, 1.0,
                                   envelope({{6.0f, 0, {}}, {12.0f, 240, {}}, {6.0f, 480, {}}}, 2));
     gemLight.lensFlare = true;
@@ -220,7 +235,7 @@ LwScene hall() {
     s.lights.push_back(spot("Searcher", orbit({0, 0, 0}, 11, 9, 9, 0, 180, 480, 60), 2, kRose,
                             envelope({{0.6f, 0, {}}, {1.2f, 15, {}}, {0.6f, 30, {}}}, 2), 30.0,
                             envelope({{18.0f, 0, {}}, {35.0f, 240, {}}, {18.0f, 480, {}}})));
-    s.camera.motion = orbit({0, 0, 0}, 13, 3.5f, 5.5f, 250, 200, 480, 40);
+    s.camera.motion = orbit({0, 0, 0}, kHallCameraRadius, 3.5f, 5.5f, 250, 200, 480, 40);
     s.camera.target = 2;
     s.camera.zoom = 3.0;
     s.backdropColor = rgb8(kIndigo);
@@ -306,17 +321,30 @@ LwScene blobStageScene() {
     s.ambientIntensity = 0.2;
     s.lights.push_back(distant("Key", 30, 30, kCream, 1.0));
     s.lights.push_back(point("Under", stillMotion(0, -60, 0), kTeal, 1.2, 500.0));
-    // Far out and narrow: the beams stand as a slim cage round the blob instead of sweeping
-    // past the lens, the blob sits on the far rim of the stage, and the near half of the
-    // stage stays below the frame.
-    s.camera.motion = orbit({0, 0, 0}, 480, 40, 120, 240, 60, 480, 60);
+    // Inside the cage of beams (radius 130), so they stand behind the blob instead of
+    // sweeping past the lens, and close enough that the blob fills about a third of the
+    // frame. A new line every four seconds: high over the stage, low with the stage's rim
+    // on the horizon, from above looking down, low again, and out for the cut.
+    MotionCurve camera;
+    const float keys[5][4] = {{240, 110, 70, 2.5f}, {285, 100, 12, 2.0f}, {335, 100, 95, 2.6f}, {385, 95, 22, 2.1f},
+                              {430, 110, 55, 2.6f}};  // degrees round the blob, distance, height, zoom
+    EnvelopeCurve zoom;
+    for (int k = 0; k < 5; ++k) {
+        const float a = keys[k][0] / kDegrees;
+        camera.keys.push_back(motionKey(k * 120, keys[k][1] * std::cos(a), keys[k][2], keys[k][1] * std::sin(a)));
+        zoom.keys.push_back({keys[k][3], k * 120, {}});
+    }
+    s.camera.motion = camera;
     s.camera.target = 1;
-    s.camera.zoom = 3.6;
+    s.camera.zoom = zoom;
     return s;
 }
 
 // ------------------------------------------------------------------ scene ten (110.2 - 126.2 s)
-// A sheet that morphs from gentle waves to a tall ripple under a ringed planet, in fog.
+// A sheet that morphs from gentle waves to a tall ripple under a ringed planet, at dusk.
+// The fog takes the sky's colour and closes just short of the sheet's far edge wherever the
+// camera is, so the sheet melts into the sky with no edge and no horizon line; the planet
+// hangs over the middle of the sheet, nearer than the fog.
 
 LwScene sceneTen() {
     LwScene s;
@@ -333,20 +361,36 @@ LwScene sceneTen() {
     s.objects.push_back(sheet);                                                                   // 1
     // The morph target stays out of sight far below the floor; it is only a shape.
     s.objects.push_back(object("Objects\\wave_b.lwo", stillMotion(0, -500, 8)));                  // 2
-    s.objects.push_back(object("Objects\\planet.lwo", spin({6, 9, 30}, 1, 0, 0, 900)));          // 3
-    LwSceneObject ring = object("Objects\\planet_ring.lwo", stillMotion(0, 0, 0, 0, 70, 10));
+    s.objects.push_back(object("Objects\\planet.lwo", spin({2, 7.5f, 16}, 1, 0, 0, 900)));         // 3
+    LwSceneObject ring = object("Objects\\planet_ring.lwo", stillMotion(0, 0, 0, 0, 62, 18));
     ring.parent = 3;
     s.objects.push_back(ring);                                                                    // 4
-    s.objects.push_back(null("Look", stillMotion(2, 2, 12)));                                     // 5
-    s.ambientIntensity = 0.2;
-    s.lights.push_back(distant("Dusk", -40, 25, kRose, 0.9));
+    // Where the camera looks: along the sheet at first, onto the peak while it stands, and
+    // up towards the planet at the end.
+    s.objects.push_back(null("Look", path({{0, 2, 1, 14}, {150, 0, 1.5f, 10}, {300, 0, 0.5f, 8}, {480, 3, 5, 20}})));  // 5
+    s.ambientColor = rgb8(kViolet);
+    s.ambientIntensity = 0.12;
+    // Low warm light from the left front, a cold rim from behind that catches the crests,
+    // and the planet's glow pulsing over the peak.
+    s.lights.push_back(distant("Dusk", -50, 18, kRose, 1.2));
+    s.lights.push_back(distant("Rim", 165, 10, kTeal, 0.8));
     s.lights.push_back(point("PlanetGlow", stillMotion(0, 12, 24), kAmber,
                              envelope({{0.5f, 0, {}}, {1.3f, 240, {}}, {0.5f, 480, {}}}), 40.0));
-    s.camera.motion = path({{0, -12, 7, -14}, {240, 0, 4, -12}, {480, 12, 6, -14}});
+    // Low over the left of the sheet, rising and closing on the peak while it grows, over
+    // it from the right while it stands, and back out to the planet for the white flash.
+    s.camera.motion = path({{0, -9, 2.5f, -12}, {120, -5, 3.5f, -7}, {240, 3, 5, -2}, {360, 8, 8, 1}, {480, 2, 6, -11}});
+    // The fog ends a unit short of the nearest point of the sheet's outline the camera can
+    // see at each moment, and starts ten units before that, behind the planet.
+    const float fogEnds[9] = {38, 36, 34, 34.5f, 29.5f, 27, 27.2f, 34.5f, 41.5f};
+    EnvelopeCurve fogEnd, fogStart;
+    for (int k = 0; k < 9; ++k) {
+        fogEnd.keys.push_back({fogEnds[k], k * 60, {0, 0, 0, true}});
+        fogStart.keys.push_back({fogEnds[k] - 10, k * 60, {0, 0, 0, true}});
+    }
     s.camera.target = 5;
-    s.camera.zoom = envelope({{3.2f, 0, {}}, {2.6f, 240, {}}, {3.2f, 480, {}}});
-    s.backdropColor = rgb8(kIndigo);
-    s.fog = {1, envelope({{20.0f, 0, {}}, {30.0f, 480, {}}}), 75.0, rgb8(kViolet), true};
+    s.camera.zoom = envelope({{3.0f, 0, {}}, {2.6f, 240, {}}, {2.8f, 360, {}}, {3.2f, 480, {}}});
+    s.backdropColor = rgb8(kViolet);
+    s.fog = {1, fogStart, fogEnd, rgb8(kViolet), true};
     return s;
 }
 
@@ -479,6 +523,10 @@ LwScene reliefScene() {
     s.camera.motion = path({{0, 1.0f, 4.4f, 4.4f}, {420, -1.0f, 4.3f, 4.4f}});
     s.camera.target = 1;
     s.camera.zoom = 2.8;
+    // The ground fades into a night sky before the dome, so the top of the frame is sky,
+    // not a black hole past the floor's edge.
+    s.backdropColor = rgb8(kInk);
+    s.fog = {1, 11.0, 26.0, rgb8(kInk), true};
     return s;
 }
 
