@@ -139,6 +139,10 @@ int parseCommandLine(int argc, const char* const* argv, Options& options) {
     app.add_flag("--texture-compression", compression, "Use texture compression if possible");
     app.add_flag("--no-vertex-array-range", noVar, "Disable NV_vertex_array_range");
     app.add_flag("--no-register-combiners", noCombiners, "Disable NV_register_combiners");
+    bool desktop = false;
+    app.add_flag("--fullscreen-desktop", desktop,
+                 "Full screen at the desktop's resolution, without a mode switch: the show is drawn at the mode's "
+                 "size and scaled to the screen's height");
     app.add_flag("--gl-info", options.glInfo, "Print the OpenGL driver's capabilities and exit");
     app.add_flag("--timedemo", options.timedemo,
                  "Play the whole show on a virtual clock as fast as possible and report frame rates");
@@ -235,6 +239,7 @@ int parseCommandLine(int argc, const char* const* argv, Options& options) {
     if (compression) so.emplace_back("texture-compression", "");
     if (noVar) so.emplace_back("no-vertex-array-range", "");
     if (noCombiners) so.emplace_back("no-register-combiners", "");
+    if (desktop) so.emplace_back("fullscreen-desktop", "");
     std::sort(options.snapshotTimes.begin(), options.snapshotTimes.end());
     options.snapshotTimes.erase(std::unique(options.snapshotTimes.begin(), options.snapshotTimes.end()),
                                 options.snapshotTimes.end());

@@ -17,7 +17,7 @@ struct Options {
     bool glInfo = false;
     // Advanced settings for --no-launcher, as (name, value) pairs of the setting options:
     // filter, max-texture, vsync, show-fps, texture-compression, no-vertex-array-range,
-    // no-register-combiners.
+    // no-register-combiners, fullscreen-desktop.
     std::vector<std::pair<std::string, std::string>> settingOptions;
     bool timedemo = false;
     int stepMs = 20;

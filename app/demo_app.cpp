@@ -448,6 +448,7 @@ int playQuorvel(int argc, const char* const* argv) {
     config.width = screenWidth;
     config.height = screenHeight;
     config.fullscreen = !options.windowed && !headless;
+    config.desktop = config.fullscreen && settings.fullscreenDesktop;
     if (options.frameWidth > 0) {
         // A capture's frame of any shape: the show renders at the 4:3 picture inside it.
         config.width = options.frameWidth;
@@ -461,7 +462,7 @@ int playQuorvel(int argc, const char* const* argv) {
         SDL_Quit();
         return 1;
     }
-    if ((needsOffscreenTarget(config.width, config.height)) &&
+    if ((config.desktop || needsOffscreenTarget(config.width, config.height)) &&
         !drawOffscreen(screenWidth, screenHeight))
         std::fprintf(stderr, "quorvel: the driver cannot draw offscreen; the show is not scaled to the frame\n");
     std::unique_ptr<FastMemoryArena> arena = prepareContext();

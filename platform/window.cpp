@@ -28,10 +28,19 @@ bool openShowWindow(const WindowConfig& config) {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
 
     fullscreen = config.fullscreen && !config.desktop;
-    Uint32 flags = SDL_WINDOW_OPENGL | (fullscreen ? SDL_WINDOW_BORDERLESS : 0) |
-                   (config.desktop ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    window = SDL_CreateWindow("Demo", fullscreen ? 0 : SDL_WINDOWPOS_CENTERED,
-                              fullscreen ? 0 : SDL_WINDOWPOS_CENTERED, config.width, config.height, flags);
+    Uint32 flags = SDL_WINDOW_OPENGL | (fullscreen ? SDL_WINDOW_BORDERLESS : 0);
+    int width = config.width, height = config.height;
+    SDL_DisplayMode desktop{};
+    if (config.desktop && SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+        // Made at the desktop's size over the whole screen: an X server without a window
+        // manager leaves a window the size it was made.
+        flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP;
+        width = desktop.w;
+        height = desktop.h;
+    }
+    const bool atCorner = fullscreen || (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    window = SDL_CreateWindow("Demo", atCorner ? 0 : SDL_WINDOWPOS_CENTERED, atCorner ? 0 : SDL_WINDOWPOS_CENTERED,
+                              width, height, flags);
     if (!window) return false;
     context = SDL_GL_CreateContext(window);
     if (!context) {

@@ -45,7 +45,8 @@ TEST(CommandLine, ReadsEveryOption) {
 TEST(CommandLine, AdvancedSettingsBecomeSettingOptions) {
     Options o;
     EXPECT_EQ(parse({"--no-launcher", "--filter", "nearest", "--max-texture", "none", "--vsync", "off",
-                     "--show-fps", "--texture-compression", "--no-vertex-array-range", "--no-register-combiners"},
+                     "--show-fps", "--texture-compression", "--no-vertex-array-range", "--no-register-combiners",
+                     "--fullscreen-desktop"},
                     o),
               -1);
     using Pair = std::pair<std::string, std::string>;
@@ -55,7 +56,8 @@ TEST(CommandLine, AdvancedSettingsBecomeSettingOptions) {
                                                    {"show-fps", ""},
                                                    {"texture-compression", ""},
                                                    {"no-vertex-array-range", ""},
-                                                   {"no-register-combiners", ""}}));
+                                                   {"no-register-combiners", ""},
+                                                   {"fullscreen-desktop", ""}}));
 }
 
 TEST(CommandLine, UsageErrorsExitWithStatus2) {
