@@ -8,36 +8,20 @@ set -euo pipefail
 
 player=$1 data=$2 work=$3
 
-for tool in Xvfb import convert; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "needs $tool (scripts/deps.sh --test installs it)" >&2
-    exit 1
-  fi
-done
+source "$(dirname "$0")/xvfb.sh"
+need_programs Xvfb import convert
 
 rm -rf "$work"
 mkdir -p "$work/shots"
 
-# A display of its own: -displayfd names a free one, so parallel tests do not collide.
-Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
+start_xvfb "$work" 1600x900x24
 player_pid=
 cleanup() {
   [[ -n "$player_pid" ]] && kill "$player_pid" 2>/dev/null
-  kill "$xvfb" 2>/dev/null
+  kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null || true
 }
 trap cleanup EXIT
-for _ in $(seq 100); do
-  [[ -s "$work/display" ]] && break
-  sleep 0.1
-done
-if [[ ! -s "$work/display" ]]; then
-  echo "Xvfb did not start:" >&2
-  cat "$work/xvfb.log" >&2
-  exit 1
-fi
-export DISPLAY=":$(head -n 1 "$work/display")"
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 
 # The last three seconds of the show: the loading picture, then the logo, then the end.
