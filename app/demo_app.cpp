@@ -353,7 +353,8 @@ int playCapture(const Options& options, FrameDriver::Services services, VirtualC
     // Stopped before the first frame, FFmpeg leaves a file without a stream in it.
     const auto dropEmptyVideo = [&] {
         std::error_code ignored;
-        if (pipeline.written() == 0 && format != CaptureFormat::PngFolder) std::filesystem::remove(options.capture, ignored);
+        if (pipeline.written() == 0 && format != CaptureFormat::PngFolder)
+            std::filesystem::remove(options.capture, ignored);
     };
     if (driver.dataMissing()) {
         reportDataMissing(options.data);

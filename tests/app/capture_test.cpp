@@ -71,7 +71,8 @@ TEST(CaptureFrame, OnlyFramesNotIn4To3OrTooSmallForTheGlowCopiesAreDrawnOffscree
         {320, 240, true},    {480, 360, true},  // narrower than the 512-pixel copies
         {600, 450, true},                       // fewer rows than a copy (only a 480-line screen copies 480)
     };
-    for (const Case& c : cases) EXPECT_EQ(needsOffscreenTarget(c.width, c.height), c.offscreen) << c.width << "x" << c.height;
+    for (const Case& c : cases)
+        EXPECT_EQ(needsOffscreenTarget(c.width, c.height), c.offscreen) << c.width << "x" << c.height;
 }
 
 // Remembers each frame's first byte and the thread that wrote it; fails from frame `failAt`.
@@ -521,19 +522,21 @@ TEST_F(CaptureRun, AWideVideoHoldsTheShowBetweenBlackBars) {
     // The brightest sample in each bar and the mean of the picture, over columns [x0, x1):
     // a few columns next to the picture are left out, where the encoder's blocks blur the
     // edge.
+    const auto sample = [&](int x, int y, int c) {
+        return int(static_cast<std::uint8_t>(pixels[(std::size_t(y) * 1920 + std::size_t(x)) * 3 + std::size_t(c)]));
+    };
     const auto brightest = [&](int x0, int x1) {
         int most = 0;
         for (int y = 0; y < 1080; ++y)
             for (int x = x0; x < x1; ++x)
-                for (int c = 0; c < 3; ++c)
-                    most = std::max(most, int(static_cast<std::uint8_t>(pixels[(std::size_t(y) * 1920 + x) * 3 + c])));
+                for (int c = 0; c < 3; ++c) most = std::max(most, sample(x, y, c));
         return most;
     };
     const auto mean = [&](int x0, int x1) {
         double sum = 0;
         for (int y = 0; y < 1080; ++y)
             for (int x = x0; x < x1; ++x)
-                for (int c = 0; c < 3; ++c) sum += static_cast<std::uint8_t>(pixels[(std::size_t(y) * 1920 + x) * 3 + c]);
+                for (int c = 0; c < 3; ++c) sum += sample(x, y, c);
         return sum / (1080.0 * (x1 - x0) * 3);
     };
     EXPECT_LE(brightest(0, 232), 4) << "left bar";
