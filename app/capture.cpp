@@ -1,7 +1,9 @@
 #include "app/capture.h"
 
 #include "app/screenshot.h"
+#include "effects/screen_copy.h"
 #include "platform/archive.h"
+#include "platform/frame_placement.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -167,6 +169,12 @@ std::size_t captureSoundFrames(std::uint64_t frames, int fps) {
     return static_cast<std::size_t>((frames * soundRate + rate / 2) / rate);
 }
 
+bool needsOffscreenTarget(int width, int height) {
+    const PictureRect picture = placePicture(width, height);
+    return picture.width != width || picture.height != height || width < screenCopyEdge ||
+           height < screenCopyHeight(height);
+}
+
 CaptureFormat captureFormatFor(const std::string& out) {
     // Not path::extension(), which takes ".mp4" alone for a hidden file without one.
     const std::string name = std::filesystem::path(out).filename().string();
@@ -185,13 +193,19 @@ std::vector<std::string> ffmpegArguments(CaptureFormat format, const std::string
                                   "-framerate", std::to_string(fps), "-i", "pipe:0",
                                   "-f", "wav", "-i", "file:" + wav,
                                   "-map", "0:v:0", "-map", "1:a:0",
-                                  // OpenGL reads the bottom row first.
-                                  "-vf", "vflip",
-                                  "-c:v", "libx264", "-crf", "18", "-preset", "medium", "-pix_fmt", "yuv420p"};
+                                  // OpenGL reads the bottom row first. Video sites and players take
+                                  // untagged HD video for BT.709: the colours are converted and
+                                  // tagged so, or every red and green would shift on the way.
+                                  "-vf", "vflip,scale=out_color_matrix=bt709:out_range=tv,format=yuv420p",
+                                  "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+                                  // CRF 18 keeps the one-pixel strokes of the credits' small text.
+                                  "-c:v", "libx264", "-profile:v", "high", "-crf", "18", "-preset", "medium",
+                                  "-pix_fmt", "yuv420p"};
     if (format == CaptureFormat::Mkv) {
         a.insert(a.end(), {"-c:a", "flac", "-f", "matroska"});
     } else {
-        a.insert(a.end(), {"-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", "-f", "mp4"});
+        // The sample rate video sites keep; the MP4 is uploaded as it is.
+        a.insert(a.end(), {"-c:a", "aac", "-b:a", "192k", "-ar", "48000", "-movflags", "+faststart", "-f", "mp4"});
     }
     // The sound is made for every frame planned; a capture cut short has fewer.
     a.insert(a.end(), {"-shortest", "file:" + out});
@@ -382,6 +396,77 @@ bool programOnPath(const std::string& program, const char* searchPath) {
         if (std::filesystem::is_regular_file(candidate, error) && ::access(candidate.c_str(), X_OK) == 0) return true;
         if (colon == std::string::npos) return false;
         from = colon + 1;
+    }
+}
+
+FramePipeline::FramePipeline(FrameSink& sink, std::size_t frameBytes, std::size_t buffers)
+    : sink_(sink), buffers_(std::max<std::size_t>(buffers, 1), std::vector<std::uint8_t>(frameBytes)) {
+    for (auto& b : buffers_) free_.push_back(b.data());
+    thread_ = std::thread([this] { writeFrames(); });
+}
+
+FramePipeline::~FramePipeline() {
+    drain();
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+std::uint8_t* FramePipeline::nextFrame() {
+    std::unique_lock lock(mutex_);
+    if (filling_) return filling_;
+    changed_.wait(lock, [this] { return failed_ || !free_.empty(); });
+    if (failed_) return nullptr;
+    filling_ = free_.front();
+    free_.pop_front();
+    return filling_;
+}
+
+void FramePipeline::submit() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!filling_) return;
+        queued_.push_back(filling_);
+        filling_ = nullptr;
+    }
+    changed_.notify_all();
+}
+
+bool FramePipeline::drain() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return failed_ || (queued_.empty() && !writing_); });
+    return !failed_;
+}
+
+std::uint64_t FramePipeline::written() const {
+    std::lock_guard lock(mutex_);
+    return written_;
+}
+
+void FramePipeline::writeFrames() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return stopping_ || (!queued_.empty() && !failed_); });
+        if (stopping_) return;
+        std::uint8_t* frame = queued_.front();
+        queued_.pop_front();
+        writing_ = true;
+        lock.unlock();
+        const bool ok = sink_.write(frame);
+        lock.lock();
+        writing_ = false;
+        if (ok) {
+            ++written_;
+            free_.push_back(frame);
+        } else {
+            // The frames still queued are dropped: the capture stops at the first failure.
+            failed_ = true;
+            queued_.clear();
+        }
+        changed_.notify_all();
     }
 }
 

@@ -7,11 +7,15 @@
 
 #include <sys/types.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Show time of frame k after the first, in ms: round(k × 1000 / fps), computed from k each
@@ -21,6 +25,11 @@ std::uint32_t captureFrameOffset(std::uint64_t k, int fps);
 std::uint64_t captureFrameCount(std::uint32_t startMs, std::uint32_t endMs, int fps);
 // The sound that goes with `frames` frames (44100 Hz frames).
 std::size_t captureSoundFrames(std::uint64_t frames, int fps);
+
+// Whether a frame of `width` × `height` needs the show drawn into an offscreen target and
+// placed: a frame that is not 4:3, or one too small for the glow effects' 512-pixel screen
+// copies (the 640x480 mode copies only 480 rows).
+bool needsOffscreenTarget(int width, int height);
 
 enum class CaptureFormat { Mp4, Mkv, PngFolder };
 // By the extension of the output, in any case (".mp4" alone too); anything else is a folder
@@ -83,6 +92,43 @@ bool programOnPath(const std::string& program, const char* searchPath);
 // lets FFmpeg finish the file. Null with `why` set when FFmpeg cannot be started.
 std::unique_ptr<FrameSink> startFfmpeg(const std::vector<std::string>& arguments, int width, int height,
                                        std::string* why);
+
+// Hands frames to a sink on a thread of its own, so the next frame renders while the last
+// ones are encoded or written: the capture goes at the pace of the slower of the two. The
+// renderer fills one of a few frame buffers, waiting only while all of them are queued.
+class FramePipeline {
+public:
+    FramePipeline(FrameSink& sink, std::size_t frameBytes, std::size_t buffers = 3);
+    // Waits for the queued frames; the sink is not finished.
+    ~FramePipeline();
+    FramePipeline(const FramePipeline&) = delete;
+    FramePipeline& operator=(const FramePipeline&) = delete;
+
+    // A buffer of frameBytes for the next frame, or null once the sink has failed.
+    std::uint8_t* nextFrame();
+    // Queues the buffer nextFrame() gave.
+    void submit();
+    // Waits until every queued frame went to the sink. False when a write failed; the
+    // sink's error() says why.
+    bool drain();
+    // Frames the sink took.
+    std::uint64_t written() const;
+
+private:
+    void writeFrames();
+
+    FrameSink& sink_;
+    std::vector<std::vector<std::uint8_t>> buffers_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::uint8_t*> free_, queued_;
+    std::uint8_t* filling_ = nullptr;
+    bool writing_ = false;  // the thread holds a frame taken from the queue
+    bool failed_ = false;
+    bool stopping_ = false;
+    std::uint64_t written_ = 0;
+    std::thread thread_;
+};
 
 // frame-000000.png, frame-000001.png, ... in `folder`, and at the end audio.wav with the
 // sound of exactly the frames written, from frame `firstSoundFrame` of `sound`. A frame that

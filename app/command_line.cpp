@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <string_view>
 
 namespace {
 
@@ -40,6 +41,22 @@ CLI::Validator wholeNumber(int low, int high, const std::string& unit, const std
 }
 
 CLI::Validator milliseconds(int low, int high) { return wholeNumber(low, high, "milliseconds", "MS"); }
+
+// Any frame size a capture accepts, from 320x240 to 3840x2160, as plain decimal digits.
+constexpr int smallestFrameWidth = 320, smallestFrameHeight = 240, largestFrameWidth = 3840, largestFrameHeight = 2160;
+bool readFrameSize(const std::string& text, int* width, int* height) {
+    const std::size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    const auto number = [](std::string_view digits, int* value) {
+        const char* end = digits.data() + digits.size();
+        return !digits.empty() && digits.size() <= 5 &&
+               std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+               std::from_chars(digits.data(), end, *value).ptr == end;
+    };
+    const std::string_view all(text);
+    return number(all.substr(0, x), width) && number(all.substr(x + 1), height) && *width >= smallestFrameWidth &&
+           *width <= largestFrameWidth && *height >= smallestFrameHeight && *height <= largestFrameHeight;
+}
 
 // Why the output `name` cannot go where it says, or an empty string. A relative name needs
 // the working folder, which may have been removed since the program started.
@@ -98,8 +115,17 @@ int parseCommandLine(int argc, const char* const* argv, Options& options) {
     std::string resolution;
     app.add_flag("--no-launcher", options.noLauncher, "Start the show without the launcher");
     app.add_flag("--windowed", options.windowed, "Play in a window instead of full screen");
-    app.add_option("--resolution", resolution, "Screen mode: 640x480, 800x600, 1024x768, 1280x960 or 1600x1200")
-        ->check(CLI::IsMember(resolutions));
+    app.add_option("--resolution", resolution,
+                       "Screen mode: 640x480, 800x600, 1024x768, 1280x960 or 1600x1200; with --capture any frame "
+                       "size from 320x240 to 3840x2160, the show centred in it at 4:3 with black bars")
+            ->check(CLI::Validator(
+                [](const std::string& text) {
+                    int width = 0, height = 0;
+                    if (resolutions.count(text) > 0 || readFrameSize(text, &width, &height)) return std::string();
+                    return "\"" + text + "\" is not a mode (640x480, 800x600, 1024x768, 1280x960, 1600x1200) "
+                           "nor a capture size from 320x240 to 3840x2160";
+                },
+                "WxH"));
     app.add_option("--data", options.data,
                    "The data archive or folder (default: data.vfs in the working folder, else the installed one)");
     std::string filter, maxTexture, vsync;
@@ -113,6 +139,10 @@ int parseCommandLine(int argc, const char* const* argv, Options& options) {
     app.add_flag("--texture-compression", compression, "Use texture compression if possible");
     app.add_flag("--no-vertex-array-range", noVar, "Disable NV_vertex_array_range");
     app.add_flag("--no-register-combiners", noCombiners, "Disable NV_register_combiners");
+    bool desktop = false;
+    app.add_flag("--fullscreen-desktop", desktop,
+                 "Full screen at the desktop's resolution, without a mode switch: the show is drawn at the mode's "
+                 "size and scaled to the screen's height");
     app.add_flag("--gl-info", options.glInfo, "Print the OpenGL driver's capabilities and exit");
     app.add_flag("--timedemo", options.timedemo,
                  "Play the whole show on a virtual clock as fast as possible and report frame rates");
@@ -176,6 +206,18 @@ int parseCommandLine(int argc, const char* const* argv, Options& options) {
             throw CLI::ValidationError("--end", std::string("the ") + (options.timedemo ? "timedemo" : "capture") +
                                                     " would end before it starts (--start " +
                                                     std::to_string(options.startMs) + ")");
+        if (!resolution.empty() && resolutions.count(resolution) == 0) {
+            if (options.capture.empty())
+                throw CLI::ValidationError("--resolution", "\"" + resolution +
+                                                               "\" is a capture size; the screen modes are 640x480, "
+                                                               "800x600, 1024x768, 1280x960 and 1600x1200");
+            readFrameSize(resolution, &options.frameWidth, &options.frameHeight);
+            // H.264 in 4:2:0 halves the colour in both directions.
+            if (captureFormatFor(options.capture) != CaptureFormat::PngFolder &&
+                (options.frameWidth % 2 != 0 || options.frameHeight % 2 != 0))
+                throw CLI::ValidationError("--resolution", "a video's width and height must be even, not \"" +
+                                                               resolution + "\"");
+        }
         if (!options.capture.empty()) {
             const bool frames = captureFormatFor(options.capture) == CaptureFormat::PngFolder;
             const std::string why = frames ? frameFolderProblem(options.capture, options.overwrite)
@@ -188,7 +230,7 @@ int parseCommandLine(int argc, const char* const* argv, Options& options) {
         int status = app.exit(e);
         return status == 0 ? 0 : 2;
     }
-    if (!resolution.empty()) options.resolution = resolutions.at(resolution);
+    if (resolutions.count(resolution) > 0) options.resolution = resolutions.at(resolution);
     auto& so = options.settingOptions;
     if (!filter.empty()) so.emplace_back("filter", filter);
     if (!maxTexture.empty()) so.emplace_back("max-texture", maxTexture);
@@ -197,6 +239,7 @@ int parseCommandLine(int argc, const char* const* argv, Options& options) {
     if (compression) so.emplace_back("texture-compression", "");
     if (noVar) so.emplace_back("no-vertex-array-range", "");
     if (noCombiners) so.emplace_back("no-register-combiners", "");
+    if (desktop) so.emplace_back("fullscreen-desktop", "");
     std::sort(options.snapshotTimes.begin(), options.snapshotTimes.end());
     options.snapshotTimes.erase(std::unique(options.snapshotTimes.begin(), options.snapshotTimes.end()),
                                 options.snapshotTimes.end());

@@ -9,11 +9,15 @@ struct Options {
     bool noLauncher = false;
     bool windowed = false;
     int resolution = -1;  // a resolution setting 0..4; -1 keeps the launcher's choice
+    // The size of the captured frames when --resolution gives one outside the five modes
+    // (only with --capture); 0 × 0 takes the mode's size.
+    int frameWidth = 0;
+    int frameHeight = 0;
     std::string data = "data.vfs";
     bool glInfo = false;
     // Advanced settings for --no-launcher, as (name, value) pairs of the setting options:
     // filter, max-texture, vsync, show-fps, texture-compression, no-vertex-array-range,
-    // no-register-combiners.
+    // no-register-combiners, fullscreen-desktop.
     std::vector<std::pair<std::string, std::string>> settingOptions;
     bool timedemo = false;
     int stepMs = 20;

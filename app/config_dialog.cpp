@@ -46,7 +46,7 @@ const ConfigCombo configCombos[3] = {
     {maxTextureComboId, "Maximum texture size: ", &Settings::maxTextureSize, maxTextureItems, 3, maxTextureWords},
 };
 
-const ConfigCheck configChecks[5] = {
+const ConfigCheck configChecks[6] = {
     {vsyncCheckId, "VSync", &Settings::vsync, "vsync"},
     {showFpsCheckId, "Show FPS at the end", &Settings::showFps, "show-fps"},
     {compressionCheckId, "Use texture compression if possible", &Settings::useTextureCompression,
@@ -55,6 +55,8 @@ const ConfigCheck configChecks[5] = {
      "no-vertex-array-range"},
     {noRegisterCombinersCheckId, "Disable NV_register_combiners", &Settings::disableRegisterCombiners,
      "no-register-combiners"},
+    {fullscreenDesktopCheckId, "Full screen at the desktop's resolution", &Settings::fullscreenDesktop,
+     "fullscreen-desktop"},
 };
 
 void configSelectionChanged(Settings& target, int comboId, int selection) {
@@ -99,9 +101,11 @@ bool drawConfigDialog(Settings& target) {
     static constexpr DialogRect dialog{0, 0, 169, 146};
     static constexpr DialogRect labels[3] = {{13, 6, 42, 12}, {12, 20, 54, 12}, {11, 34, 72, 12}};
     static constexpr DialogRect combos[3] = {{89, 6, 65, 73}, {89, 20, 65, 46}, {89, 34, 65, 49}};
-    static constexpr DialogRect checks[5] = {
-        {11, 50, 37, 10}, {11, 64, 83, 10}, {11, 78, 126, 10}, {11, 92, 116, 10}, {11, 106, 114, 10}};
-    static constexpr DialogRect okButton{23, 124, 121, 14};
+    // The desktop check box takes the room above the OK button, which moves down: the dialog
+    // keeps its size and fits in the launcher.
+    static constexpr DialogRect checks[6] = {{11, 50, 37, 10},  {11, 64, 83, 10},   {11, 78, 126, 10},
+                                             {11, 92, 116, 10}, {11, 106, 114, 10}, {11, 118, 150, 10}};
+    static constexpr DialogRect okButton{23, 131, 121, 14};
     constexpr const char* title = "Advanced Configuration";
 
     if (!ImGui::IsPopupOpen(title)) ImGui::OpenPopup(title);
@@ -133,7 +137,7 @@ bool drawConfigDialog(Settings& target) {
             }
             ImGui::PopID();
         }
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < 6; ++i) {
             const ConfigCheck& check = configChecks[i];
             place(checks[i]);
             bool checked = target.*check.setting != 0;

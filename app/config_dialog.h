@@ -18,6 +18,7 @@ enum ConfigControlId {
     compressionCheckId = 1059,
     noVertexArrayRangeCheckId = 1060,
     noRegisterCombinersCheckId = 1061,
+    fullscreenDesktopCheckId = 1062,
 };
 
 struct ConfigCombo {
@@ -38,7 +39,7 @@ struct ConfigCheck {
 
 // In dialog order.
 extern const ConfigCombo configCombos[3];
-extern const ConfigCheck configChecks[5];
+extern const ConfigCheck configChecks[6];
 
 // A new selection in a combo box: stores it in its setting. Unknown ids and selections
 // outside the item list change nothing (a list box gives -1 while nothing is selected).
@@ -51,8 +52,8 @@ void configCheckClicked(Settings& target, int checkId);
 //   "filter" trilinear | bilinear | nearest
 //   "max-texture" 256 | 512 | none
 //   "vsync" on | off
-//   "show-fps", "texture-compression", "no-vertex-array-range", "no-register-combiners"
-//     with an empty value or "on" (set) or "off" (clear).
+//   "show-fps", "texture-compression", "no-vertex-array-range", "no-register-combiners",
+//   "fullscreen-desktop" with an empty value or "on" (set) or "off" (clear).
 // Values also match the dialog's item texts; case is ignored. Returns false, changing
 // nothing, for an unknown name or value.
 bool applySettingOption(Settings& target, std::string_view name, std::string_view value);

@@ -17,6 +17,7 @@
 #include "platform/diagnostics.h"
 #include "platform/fast_memory_arena.h"
 #include "platform/fill_counter.h"
+#include "platform/frame_placement.h"
 #include "platform/frustum.h"
 #include "platform/gl_caps.h"
 #include "platform/render_state.h"
@@ -127,7 +128,9 @@ struct Loop {
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) appActive = true;
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) appActive = false;
-            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resize(e.window.data1, e.window.data2);
+            // A show drawn offscreen keeps its size; the window's is only where it is placed.
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !drawsOffscreen())
+                resize(e.window.data1, e.window.data2);
             break;
         default:
             // Focus is taken back every 50 ms while the show runs full screen.
@@ -283,7 +286,8 @@ int playHeadless(const Options& options, FrameDriver::Services services, Virtual
 
 // Plays the show on the virtual clock at the capture's frame rate and hands every frame to
 // FFmpeg or to the PNG folder. The sound goes to the same place, cut to the frames.
-int playCapture(const Options& options, FrameDriver::Services services, VirtualClock& clock) {
+int playCapture(const Options& options, FrameDriver::Services services, VirtualClock& clock, int frameWidth,
+                int frameHeight) {
     const CaptureFormat format = captureFormatFor(options.capture);
     const int fps = options.captureFps;
     const auto startMs = static_cast<std::uint32_t>(options.startMs);
@@ -306,7 +310,7 @@ int playCapture(const Options& options, FrameDriver::Services services, VirtualC
                 return 1;
             }
         }
-        sink = pngFolderSink(options.capture, screenWidth, screenHeight, fps, soundtrack, firstSoundFrame);
+        sink = pngFolderSink(options.capture, frameWidth, frameHeight, fps, soundtrack, firstSoundFrame);
     } else {
         std::string note;
         const std::filesystem::path folder = temporaryFolder(&note);
@@ -319,8 +323,8 @@ int playCapture(const Options& options, FrameDriver::Services services, VirtualC
             return 1;
         }
         std::string why;
-        sink = startFfmpeg(ffmpegArguments(format, options.capture, temporaryWav, screenWidth, screenHeight, fps),
-                           screenWidth, screenHeight, &why);
+        sink = startFfmpeg(ffmpegArguments(format, options.capture, temporaryWav, frameWidth, frameHeight, fps),
+                           frameWidth, frameHeight, &why);
         if (!sink) {
             std::fprintf(stderr, "quorvel: cannot capture to %s: %s\n", options.capture.c_str(), why.c_str());
             std::remove(temporaryWav.c_str());
@@ -328,18 +332,21 @@ int playCapture(const Options& options, FrameDriver::Services services, VirtualC
         }
     }
 
-    std::vector<std::uint8_t> frame(static_cast<std::size_t>(screenWidth) * static_cast<std::size_t>(screenHeight) * 3);
-    std::uint64_t written = 0;
+    // Frame k + 1 renders while frame k goes to FFmpeg or into its PNG file.
+    FramePipeline pipeline(*sink, static_cast<std::size_t>(frameWidth) * static_cast<std::size_t>(frameHeight) * 3);
     bool failed = false;
     bool closing = false;
     services.postClose = [&] { closing = true; };
     services.startMs = startMs;
     services.frameRendered = [&](int) {
-        readBackBufferRows(frame.data(), screenWidth, screenHeight);
-        if (sink->write(frame.data()))
-            ++written;
-        else
+        std::uint8_t* frame = pipeline.nextFrame();
+        if (!frame) {
             failed = true;
+            return;
+        }
+        presentFrame();
+        readBackBufferRows(frame, frameWidth, frameHeight);
+        pipeline.submit();
     };
 
     const bool showProgress = isatty(STDERR_FILENO);
@@ -349,7 +356,8 @@ int playCapture(const Options& options, FrameDriver::Services services, VirtualC
     // Stopped before the first frame, FFmpeg leaves a file without a stream in it.
     const auto dropEmptyVideo = [&] {
         std::error_code ignored;
-        if (written == 0 && format != CaptureFormat::PngFolder) std::filesystem::remove(options.capture, ignored);
+        if (pipeline.written() == 0 && format != CaptureFormat::PngFolder)
+            std::filesystem::remove(options.capture, ignored);
     };
     if (driver.dataMissing()) {
         reportDataMissing(options.data);
@@ -369,6 +377,7 @@ int playCapture(const Options& options, FrameDriver::Services services, VirtualC
         clock.set(captureFrameOffset(k, fps));
         driver.runFrame();
         const auto now = std::chrono::steady_clock::now();
+        const std::uint64_t written = pipeline.written();
         if (showProgress && (now - lastReport > std::chrono::milliseconds(250) || written == total)) {
             const double seconds = std::chrono::duration<double>(now - begin).count();
             std::fprintf(stderr, "\r%s  ", progressLine(written, total, seconds > 0 ? written / seconds : 0).c_str());
@@ -378,6 +387,8 @@ int playCapture(const Options& options, FrameDriver::Services services, VirtualC
     if (showProgress) std::fputc('\n', stderr);
     driver.escape();
     driver.shutdown();
+    if (!pipeline.drain()) failed = true;
+    const std::uint64_t written = pipeline.written();
 
     // Closing FFmpeg's input lets it finish the file with what it got.
     const bool finished = sink->finish();
@@ -441,11 +452,23 @@ int playQuorvel(int argc, const char* const* argv) {
     config.width = screenWidth;
     config.height = screenHeight;
     config.fullscreen = !options.windowed && !headless;
+    config.desktop = config.fullscreen && settings.fullscreenDesktop;
+    if (options.frameWidth > 0) {
+        // A capture's frame of any shape: the show renders at the 4:3 picture inside it.
+        config.width = options.frameWidth;
+        config.height = options.frameHeight;
+        const PictureRect picture = placePicture(config.width, config.height);
+        screenWidth = picture.width;
+        screenHeight = picture.height;
+    }
     if (!openShowWindow(config)) {
         showMessage("Cannot open the show window: %s\n", SDL_GetError());
         SDL_Quit();
         return 1;
     }
+    if ((config.desktop || needsOffscreenTarget(config.width, config.height)) &&
+        !drawOffscreen(screenWidth, screenHeight))
+        std::fprintf(stderr, "quorvel: the driver cannot draw offscreen; the show is not scaled to the frame\n");
     std::unique_ptr<FastMemoryArena> arena = prepareContext(!headless);
     resize(screenWidth, screenHeight);
     switchDisplayMode();
@@ -472,7 +495,7 @@ int playQuorvel(int argc, const char* const* argv) {
     int status = 0;
     bool dataMissing = false;
     if (!options.capture.empty()) {
-        status = playCapture(options, std::move(services), virtualClock);
+        status = playCapture(options, std::move(services), virtualClock, config.width, config.height);
     } else if (headless) {
         status = playHeadless(options, std::move(services), virtualClock);
     } else {

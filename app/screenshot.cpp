@@ -18,7 +18,10 @@ void flipRowsInPlace(std::uint8_t* pixels, int width, int height, int bytesPerPi
 }
 
 void readBackBufferRows(std::uint8_t* rgb, int width, int height) {
-    glReadBuffer(GL_BACK);
+    // An offscreen target has no back buffer; its one colour buffer is read.
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &framebuffer);
+    if (framebuffer == 0) glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb);
 }

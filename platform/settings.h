@@ -11,6 +11,7 @@ struct Settings {
     int useTextureCompression = 0;
     int disableVertexArrayRange = 0;
     int disableRegisterCombiners = 0;
+    int fullscreenDesktop = 0;  // full screen at the desktop's resolution, the show scaled into it
     int useMultitexture = 1;
     int useLighting = 1;
     int useNormalize = 1;

@@ -1,6 +1,7 @@
 #include "platform/window.h"
 
 #include "platform/combiner_emulation.h"
+#include "platform/frame_placement.h"
 #include "platform/frames_in_flight.h"
 
 #include <optional>
@@ -11,6 +12,8 @@ SDL_Window* window = nullptr;
 SDL_GLContext context = nullptr;
 bool fullscreen = false;
 std::optional<FramesInFlight> framesInFlight;
+std::optional<OffscreenFrame> offscreenFrame;
+bool presented = false;
 
 }  // namespace
 
@@ -24,10 +27,20 @@ bool openShowWindow(const WindowConfig& config) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
 
-    fullscreen = config.fullscreen;
+    fullscreen = config.fullscreen && !config.desktop;
     Uint32 flags = SDL_WINDOW_OPENGL | (fullscreen ? SDL_WINDOW_BORDERLESS : 0);
-    window = SDL_CreateWindow("Demo", fullscreen ? 0 : SDL_WINDOWPOS_CENTERED,
-                              fullscreen ? 0 : SDL_WINDOWPOS_CENTERED, config.width, config.height, flags);
+    int width = config.width, height = config.height;
+    SDL_DisplayMode desktop{};
+    if (config.desktop && SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+        // Made at the desktop's size over the whole screen: an X server without a window
+        // manager leaves a window the size it was made.
+        flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP;
+        width = desktop.w;
+        height = desktop.h;
+    }
+    const bool atCorner = fullscreen || (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    window = SDL_CreateWindow("Demo", atCorner ? 0 : SDL_WINDOWPOS_CENTERED, atCorner ? 0 : SDL_WINDOWPOS_CENTERED,
+                              width, height, flags);
     if (!window) return false;
     context = SDL_GL_CreateContext(window);
     if (!context) {
@@ -37,7 +50,7 @@ bool openShowWindow(const WindowConfig& config) {
     }
     SDL_GL_MakeCurrent(window, context);
     framesInFlight.emplace();
-    if (fullscreen) SDL_ShowCursor(SDL_DISABLE);
+    if (fullscreen || config.desktop) SDL_ShowCursor(SDL_DISABLE);
     SDL_DisableScreenSaver();
     return true;
 }
@@ -51,15 +64,39 @@ void switchDisplayMode() {
     SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
 }
 
+bool drawOffscreen(int width, int height) {
+    offscreenFrame.emplace(width, height);
+    if (!offscreenFrame->valid()) {
+        offscreenFrame.reset();
+        return false;
+    }
+    offscreenFrame->bind();
+    return true;
+}
+
+bool drawsOffscreen() { return offscreenFrame.has_value(); }
+
+void presentFrame() {
+    if (!window || !offscreenFrame || presented) return;
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(window, &width, &height);
+    offscreenFrame->present(width, height);
+    presented = true;
+}
+
 void swapBuffers() {
     if (!window) return;
+    presentFrame();
     SDL_GL_SwapWindow(window);
     if (framesInFlight) framesInFlight->frameEnded();
+    if (offscreenFrame) offscreenFrame->bind();
+    presented = false;
 }
 
 void closeShowWindow() {
     if (context) {
         releaseCombinerEmulation();
+        offscreenFrame.reset();
         if (framesInFlight) framesInFlight->release();
         framesInFlight.reset();
         SDL_GL_MakeCurrent(window, nullptr);

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -60,6 +61,81 @@ TEST(CaptureSchedule, FramesFallOnRoundedMillisecondsAndNeverDrift) {
     EXPECT_EQ(captureSoundFrames(3, 24), 5513u);  // 5512.5 rounded
 }
 
+TEST(CaptureFrame, OnlyFramesNotIn4To3OrTooSmallForTheGlowCopiesAreDrawnOffscreen) {
+    struct Case {
+        int width, height;
+        bool offscreen;
+    } cases[] = {
+        {640, 480, false},   {800, 600, false}, {1600, 1200, false}, {2880, 2160, false},
+        {1920, 1080, true},  {1280, 1024, true},
+        {320, 240, true},    {480, 360, true},  // narrower than the 512-pixel copies
+        {600, 450, true},                       // fewer rows than a copy (only a 480-line screen copies 480)
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(needsOffscreenTarget(c.width, c.height), c.offscreen) << c.width << "x" << c.height;
+}
+
+// Remembers each frame's first byte and the thread that wrote it; fails from frame `failAt`.
+class RecordingSink final : public FrameSink {
+public:
+    explicit RecordingSink(std::size_t failAt = SIZE_MAX) : failAt_(failAt) {}
+    bool write(const std::uint8_t* rgb) override {
+        threads.push_back(std::this_thread::get_id());
+        if (firsts.size() == failAt_) {
+            error_ = "full";
+            return false;
+        }
+        firsts.push_back(rgb[0]);
+        return true;
+    }
+    bool finish() override { return true; }
+    std::vector<std::uint8_t> firsts;
+    std::vector<std::thread::id> threads;
+
+private:
+    std::size_t failAt_;
+};
+
+TEST(FramePipeline, FramesReachTheSinkInOrderFromAnotherThread) {
+    RecordingSink sink;
+    {
+        FramePipeline pipeline(sink, 16, 3);
+        for (std::uint8_t k = 0; k < 20; ++k) {
+            std::uint8_t* frame = pipeline.nextFrame();
+            ASSERT_NE(frame, nullptr);
+            std::fill(frame, frame + 16, k);
+            pipeline.submit();
+        }
+        EXPECT_TRUE(pipeline.drain());
+        EXPECT_EQ(pipeline.written(), 20u);
+    }
+    std::vector<std::uint8_t> expected(20);
+    for (std::size_t k = 0; k < expected.size(); ++k) expected[k] = static_cast<std::uint8_t>(k);
+    EXPECT_EQ(sink.firsts, expected);
+    // The renderer goes on while the sink writes.
+    EXPECT_TRUE(std::none_of(sink.threads.begin(), sink.threads.end(),
+                             [](std::thread::id id) { return id == std::this_thread::get_id(); }));
+}
+
+TEST(FramePipeline, AFailedWriteStopsTheCapture) {
+    RecordingSink sink(3);
+    FramePipeline pipeline(sink, 16, 2);
+    int given = 0;
+    // The renderer learns of the failure within the buffers still in flight.
+    for (; given < 100; ++given) {
+        std::uint8_t* frame = pipeline.nextFrame();
+        if (!frame) break;
+        frame[0] = static_cast<std::uint8_t>(given);
+        pipeline.submit();
+    }
+    EXPECT_LT(given, 100);
+    EXPECT_FALSE(pipeline.drain());
+    EXPECT_EQ(pipeline.nextFrame(), nullptr);
+    EXPECT_EQ(pipeline.written(), 3u);
+    EXPECT_EQ(sink.firsts, (std::vector<std::uint8_t>{0, 1, 2}));
+    EXPECT_EQ(sink.threads.size(), 4u);  // nothing is written after the failure
+}
+
 TEST(CaptureFormat, TheExtensionChoosesTheContainer) {
     struct Case {
         const char* out;
@@ -94,9 +170,11 @@ TEST(FfmpegArguments, NamesAreFilesAndTheCodecsFollowTheContainer) {
     EXPECT_EQ(after(mp4, "-framerate"), "50");
     EXPECT_EQ(after(mp4, "-c:v"), "libx264");
     EXPECT_EQ(after(mp4, "-crf"), "18");
+    EXPECT_EQ(after(mp4, "-profile:v"), "high");
     EXPECT_EQ(after(mp4, "-pix_fmt"), "yuv420p");
     EXPECT_EQ(after(mp4, "-c:a"), "aac");
     EXPECT_EQ(after(mp4, "-b:a"), "192k");
+    EXPECT_EQ(after(mp4, "-ar"), "48000");
     EXPECT_EQ(after(mp4, "-f", 2), "mp4");
 
     const auto mkv = ffmpegArguments(CaptureFormat::Mkv, "http://example.org/x.mkv", "s.wav", 640, 480, 60);
@@ -104,6 +182,7 @@ TEST(FfmpegArguments, NamesAreFilesAndTheCodecsFollowTheContainer) {
     EXPECT_EQ(after(mkv, "-c:a"), "flac");
     EXPECT_EQ(after(mkv, "-f", 2), "matroska");
     EXPECT_EQ(after(mkv, "-b:a"), "");
+    EXPECT_EQ(after(mkv, "-ar"), "");  // FLAC keeps the soundtrack's own rate
 }
 
 std::string readFile(const std::filesystem::path& path) {
@@ -301,7 +380,8 @@ TEST_F(CaptureRun, AVideoHoldsEveryFrameAndTheSoundForExactlyAsLong) {
     struct Case {
         const char* name;  // starts with '-': it must still be taken for a file
         const char* audioCodec;
-    } cases[] = {{"-show one.mp4", "aac"}, {"-show two.mkv", "flac"}};
+        const char* sampleRate;
+    } cases[] = {{"-show one.mp4", "aac", "48000"}, {"-show two.mkv", "flac", "44100"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto out = dir.path() / c.name;
@@ -314,13 +394,14 @@ TEST_F(CaptureRun, AVideoHoldsEveryFrameAndTheSoundForExactlyAsLong) {
         const nlohmann::json* audio = stream(probed, "audio");
         ASSERT_TRUE(video && audio) << probed.dump(1);
         EXPECT_EQ(video->value("codec_name", ""), "h264");
+        EXPECT_EQ(video->value("profile", ""), "High");
         EXPECT_EQ(video->value("pix_fmt", ""), "yuv420p");
         EXPECT_EQ(video->value("width", 0), 640);
         EXPECT_EQ(video->value("height", 0), 480);
         EXPECT_EQ(video->value("r_frame_rate", ""), "25/1");
         EXPECT_EQ(video->value("nb_read_frames", ""), "51");
         EXPECT_EQ(audio->value("codec_name", ""), c.audioCodec);
-        EXPECT_EQ(audio->value("sample_rate", ""), "44100");
+        EXPECT_EQ(audio->value("sample_rate", ""), c.sampleRate);
         EXPECT_EQ(audio->value("channels", 0), 2);
         // Sound and pictures begin together.
         EXPECT_NEAR(number(*audio, "start_time"), number(*video, "start_time"), 0.001);
@@ -410,6 +491,62 @@ TEST_F(CaptureRun, AnUnusableTmpdirFallsBackToTmp) {
             EXPECT_EQ(errors().find("TMPDIR"), std::string::npos) << errors();
     }
 }
+
+#ifdef QUORVEL_SHOW_ARCHIVE
+// A frame wider than 4:3 holds the show at its full height, centred between black bars.
+TEST_F(CaptureRun, AWideVideoHoldsTheShowBetweenBlackBars) {
+    const auto out = dir.path() / "wide.mp4";
+    // Two seconds of the hall scene, whose picture reaches every edge, at 5 frames a second.
+    const int status = wait(spawn(program.string(),
+                                  {"--resolution", "1920x1080", "--data", QUORVEL_SHOW_ARCHIVE, "--capture",
+                                   out.string(), "--start", "20000", "--end", "22000", "--fps", "5"},
+                                  environ, "quorvel"));
+    ASSERT_EQ(status, 0) << errors();
+    const nlohmann::json probed = probe(out);
+    const nlohmann::json* video = stream(probed, "video");
+    ASSERT_TRUE(video) << probed.dump(1);
+    EXPECT_EQ(video->value("width", 0), 1920);
+    EXPECT_EQ(video->value("height", 0), 1080);
+    EXPECT_EQ(video->value("nb_read_frames", ""), "11");
+
+    // The frame at 1 s, decoded to RGB.
+    const auto rgb = dir.path() / "frame.rgb";
+    ASSERT_EQ(wait(spawn("ffmpeg",
+                         {"-v", "error", "-ss", "1", "-i", out.string(), "-frames:v", "1", "-f", "rawvideo",
+                          "-pix_fmt", "rgb24", rgb.string()},
+                         environ, "ffmpeg")),
+              0)
+        << readFile(dir.path() / "ffmpeg.err");
+    const std::string pixels = readFile(rgb);
+    ASSERT_EQ(pixels.size(), 1920u * 1080 * 3);
+    // The brightest sample in each bar and the mean of the picture, over columns [x0, x1):
+    // a few columns next to the picture are left out, where the encoder's blocks blur the
+    // edge.
+    const auto sample = [&](int x, int y, int c) {
+        return int(static_cast<std::uint8_t>(pixels[(std::size_t(y) * 1920 + std::size_t(x)) * 3 + std::size_t(c)]));
+    };
+    const auto brightest = [&](int x0, int x1) {
+        int most = 0;
+        for (int y = 0; y < 1080; ++y)
+            for (int x = x0; x < x1; ++x)
+                for (int c = 0; c < 3; ++c) most = std::max(most, sample(x, y, c));
+        return most;
+    };
+    const auto mean = [&](int x0, int x1) {
+        double sum = 0;
+        for (int y = 0; y < 1080; ++y)
+            for (int x = x0; x < x1; ++x)
+                for (int c = 0; c < 3; ++c) sum += sample(x, y, c);
+        return sum / (1080.0 * (x1 - x0) * 3);
+    };
+    EXPECT_LE(brightest(0, 232), 4) << "left bar";
+    EXPECT_LE(brightest(1688, 1920), 4) << "right bar";
+    EXPECT_GT(mean(248, 1672), 40.0) << "the picture";
+    // The picture reaches the bars: its outer columns are drawn too.
+    EXPECT_GT(mean(240, 260), 10.0);
+    EXPECT_GT(mean(1660, 1680), 10.0);
+}
+#endif
 
 // A capture killed outright cannot remove its temporary sound; the next capture does, and
 // leaves those of captures still running.

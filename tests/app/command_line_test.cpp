@@ -45,7 +45,8 @@ TEST(CommandLine, ReadsEveryOption) {
 TEST(CommandLine, AdvancedSettingsBecomeSettingOptions) {
     Options o;
     EXPECT_EQ(parse({"--no-launcher", "--filter", "nearest", "--max-texture", "none", "--vsync", "off",
-                     "--show-fps", "--texture-compression", "--no-vertex-array-range", "--no-register-combiners"},
+                     "--show-fps", "--texture-compression", "--no-vertex-array-range", "--no-register-combiners",
+                     "--fullscreen-desktop"},
                     o),
               -1);
     using Pair = std::pair<std::string, std::string>;
@@ -55,7 +56,8 @@ TEST(CommandLine, AdvancedSettingsBecomeSettingOptions) {
                                                    {"show-fps", ""},
                                                    {"texture-compression", ""},
                                                    {"no-vertex-array-range", ""},
-                                                   {"no-register-combiners", ""}}));
+                                                   {"no-register-combiners", ""},
+                                                   {"fullscreen-desktop", ""}}));
 }
 
 TEST(CommandLine, UsageErrorsExitWithStatus2) {
@@ -210,6 +212,32 @@ TEST(CommandLine, ViewerAndCaptureOptions) {
     EXPECT_TRUE(std::filesystem::is_directory(frames));
 }
 
+TEST(CommandLine, ACaptureTakesAnyFrameSizeTheModesStayModes) {
+    TempDir dir;
+    const std::string video = (dir.path() / "show.mp4").string();
+    const std::string frames = (dir.path() / "frames").string();
+    struct Case {
+        const char* out;
+        const char* size;
+        int resolution, frameWidth, frameHeight;
+    } cases[] = {
+        {video.c_str(), "1920x1080", -1, 1920, 1080},
+        {video.c_str(), "3840x2160", -1, 3840, 2160},
+        {video.c_str(), "320x240", -1, 320, 240},
+        {video.c_str(), "1080x1920", -1, 1080, 1920},
+        {frames.c_str(), "1921x1081", -1, 1921, 1081},  // PNG frames may be odd
+        {video.c_str(), "1024x768", 2, 0, 0},           // a mode is the mode
+        {video.c_str(), "0640x0480", -1, 640, 480},      // plain decimal, not the mode's text
+    };
+    for (const Case& c : cases) {
+        Options o;
+        ASSERT_EQ(parse({"--capture", c.out, "--resolution", c.size}, o), -1) << c.size;
+        EXPECT_EQ(o.resolution, c.resolution) << c.size;
+        EXPECT_EQ(o.frameWidth, c.frameWidth) << c.size;
+        EXPECT_EQ(o.frameHeight, c.frameHeight) << c.size;
+    }
+}
+
 TEST(CommandLine, ViewerAndCaptureMisusesAreRefused) {
     TempDir dir;
     const std::string video = (dir.path() / "show.mp4").string();
@@ -246,6 +274,17 @@ TEST(CommandLine, ViewerAndCaptureMisusesAreRefused) {
         {{"--capture", hiddenMkv.c_str()}, "a video needs a name before \".MKV\""},
         {{"--capture", folderVideo.c_str()}, "it is a folder"},
         {{"--overwrite"}, "requires --capture"},
+        // Any frame size is for a capture only, within 320x240 to 3840x2160, even for a video.
+        {{"--resolution", "1920x1080"}, "is a capture size"},
+        {{"--resolution", "1920x1080", "--timedemo"}, "is a capture size"},
+        {{"--capture", video.c_str(), "--resolution", "3842x2160"}, "nor a capture size"},
+        {{"--capture", video.c_str(), "--resolution", "319x240"}, "nor a capture size"},
+        {{"--capture", video.c_str(), "--resolution", "320x2161"}, "nor a capture size"},
+        {{"--capture", video.c_str(), "--resolution", "0x1920x1080"}, "nor a capture size"},
+        {{"--capture", video.c_str(), "--resolution", "1920x+1080"}, "nor a capture size"},
+        {{"--capture", video.c_str(), "--resolution", "1920X1080"}, "nor a capture size"},
+        {{"--capture", video.c_str(), "--resolution", "1921x1080"}, "must be even"},
+        {{"--capture", video.c_str(), "--resolution", "1920x1081"}, "must be even"},
     };
     for (const Case& c : cases) {
         Options o;

@@ -17,9 +17,13 @@ TEST(ConfigDialog, ControlsHaveTheirTextsAndItemsInOrder) {
         EXPECT_STREQ(configCombos[i].label, labels[i]);
         EXPECT_EQ(configCombos[i].id, 1054 + i);
     }
-    const char* checks[5] = {"VSync", "Show FPS at the end", "Use texture compression if possible",
-                             "Disable NV_vertex_array_range", "Disable NV_register_combiners"};
-    for (int i = 0; i < 5; ++i) {
+    const char* checks[6] = {"VSync",
+                             "Show FPS at the end",
+                             "Use texture compression if possible",
+                             "Disable NV_vertex_array_range",
+                             "Disable NV_register_combiners",
+                             "Full screen at the desktop's resolution"};
+    for (int i = 0; i < 6; ++i) {
         EXPECT_STREQ(configChecks[i].text, checks[i]);
         EXPECT_EQ(configChecks[i].id, 1057 + i);
     }
@@ -77,6 +81,7 @@ TEST(ConfigDialog, CommandLineOptionsSetTheSameSettings) {
         {"no-vertex-array-range", "", &Settings::disableVertexArrayRange, 1},
         {"no-register-combiners", "on", &Settings::disableRegisterCombiners, 1},
         {"no-register-combiners", "off", &Settings::disableRegisterCombiners, 0},
+        {"fullscreen-desktop", "", &Settings::fullscreenDesktop, 1},
     };
     for (const auto& c : cases) {
         Settings s;

@@ -9,26 +9,14 @@ set -euo pipefail
 
 player=$1 data=$2 work=$3
 
-source "$(dirname "$0")/../support/need_tools.sh"
+source "$(dirname "$0")/../support/xvfb.sh"
 need_tools Xvfb apitrace glretrace compare
 
 rm -rf "$work"
 mkdir -p "$work/shots"
 
-# A display of its own: -displayfd names a free one, so parallel tests do not collide.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null || true' EXIT
-for _ in $(seq 100); do
-  [[ -s "$work/display" ]] && break
-  sleep 0.1
-done
-if [[ ! -s "$work/display" ]]; then
-  echo "Xvfb did not start:" >&2
-  cat "$work/xvfb.log" >&2
-  exit 1
-fi
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_xvfb "$work" 1024x768x24
+trap 'kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null || true' EXIT
 
 # Three frames half a second apart in each of the fourteen sections, each pictured by the
 # player, plus the frames of the one-minute steps between them.
