@@ -415,9 +415,10 @@ Painted marblePicture(FontRenderer&, int w, int h) {
     return c;
 }
 
-// White words on black for the relief: the red channel becomes height. The strokes are
-// fattened and then given shoulders about three of the relief's samples wide (it samples
-// every fifth pixel), so every letter has a flat top with a smooth outline and sides no
+// White capitals on black for the relief: the red channel becomes height. Capitals keep
+// their shapes at the relief's coarse sampling (every fifth pixel), where lower case runs
+// together. The strokes are fattened and given shoulders about two samples wide: each
+// letter has a flat top and sides steep enough to draw its outline from above, yet no
 // steeper than the floor's texture can follow.
 Painted wordPicture(const char* word, FontRenderer& fonts, int w, int h) {
     Canvas c(w, h);
@@ -428,9 +429,9 @@ Painted wordPicture(const char* word, FontRenderer& fonts, int w, int h) {
         size = static_cast<int>(size * w * 0.96f / mask.width);
         mask = fonts.renderLine(word, FontFace::SansBold, size, 6, 24);
     }
-    mask.blur(3);
-    for (float& v : mask.values) v = smoothstep(0.15f, 0.45f, v);
-    mask.blur(6);
+    mask.blur(2);
+    for (float& v : mask.values) v = smoothstep(0.2f, 0.45f, v);
+    mask.blur(5);
     int left = (w - mask.width) / 2, top = (h - mask.height) / 2;
     c.paintMask(mask, left, top, {1, 1, 1, 1}, true);
     c.forEach([](int, int, const Color& p) {
@@ -718,9 +719,9 @@ std::vector<PictureJob> pictureJobs() {
         {{"textures/szachownica.jpg", 128, 128, F::Jpeg}, checkerPicture},
         {{"textures/detail.jpg", 256, 256, F::JpegGrey}, detailPicture},
         {{"textures/30-09-97.jpg", 256, 256, F::Jpeg}, marblePicture},
-        {{"textures/we.jpg", 256, 256, F::Jpeg}, [](FontRenderer& f, int w, int h) { return wordPicture("we", f, w, h); }},
-        {{"textures/love.jpg", 256, 256, F::Jpeg}, [](FontRenderer& f, int w, int h) { return wordPicture("love", f, w, h); }},
-        {{"textures/you.jpg", 256, 256, F::Jpeg}, [](FontRenderer& f, int w, int h) { return wordPicture("you", f, w, h); }},
+        {{"textures/we.jpg", 256, 256, F::Jpeg}, [](FontRenderer& f, int w, int h) { return wordPicture("WE", f, w, h); }},
+        {{"textures/love.jpg", 256, 256, F::Jpeg}, [](FontRenderer& f, int w, int h) { return wordPicture("LOVE", f, w, h); }},
+        {{"textures/you.jpg", 256, 256, F::Jpeg}, [](FontRenderer& f, int w, int h) { return wordPicture("YOU", f, w, h); }},
         {{"textures/bloby.jpg", 256, 256, F::Jpeg}, blobSphereMapPicture},
         {{"textures/laser.jpg", 48, 256, F::Jpeg}, laserPicture},
         {{"textures/bloby_srodek2.jpg", 512, 512, F::Jpeg}, swirlPicture},

@@ -517,12 +517,13 @@ LwScene reliefScene() {
     s.lights.push_back(distant("Key", 20, 55, kCream, 0.85));
     s.lights.push_back(point("Warm", path({{0, -4, 4, 3}, {420, 4, 4, 3}}), kAmber, 1.0, 9.0));
     s.lights.push_back(spot("Cool", stillMotion(5, 7, -4), 1, kTeal, 0.8, 20.0, 38.0));
-    // Close enough that the 4 x 4 relief fills most of the picture, the floor round it; a
-    // slow truck across the section. The camera stands on the side from which the pictures'
-    // words read the right way round.
-    s.camera.motion = path({{0, 1.0f, 4.4f, 4.4f}, {420, -1.0f, 4.3f, 4.4f}});
+    // High and looking steeply down, so the words read by their outlines and the floor
+    // fills the frame to its top; close enough that the 4 x 4 relief fills the middle of the
+    // picture; a slow truck across the section. The camera stands on the side from which the
+    // pictures' words read the right way round.
+    s.camera.motion = path({{0, 1.0f, 6.2f, 3.4f}, {420, -1.0f, 6.0f, 3.4f}});
     s.camera.target = 1;
-    s.camera.zoom = 2.8;
+    s.camera.zoom = 3.0;
     // The ground fades into a night sky before the dome, so the top of the frame is sky,
     // not a black hole past the floor's edge.
     s.backdropColor = rgb8(kInk);
