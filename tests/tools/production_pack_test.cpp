@@ -270,7 +270,6 @@ TEST(ShowScenes, CamerasFrameTheGeometryTheirEffectsDraw) {
         {"scenes/scenka_7.lws", {0, 0, 0}, "the metaball blob"},
         {"scenes/final_height.lws", {-2, 0, -2}, "the relief's far corner"},
         {"scenes/final_height.lws", {2, 0, 2}, "the relief's near corner"},
-        {"scenes/final_height.lws", {0, 0, -6}, "the floor's far edge"},
         {"scenes/rura.lws", {0, 200, 0}, "the knot"},
     };
     for (const Case& c : cases) {

@@ -159,7 +159,7 @@ struct ReliefWord {
     const char* path;
     const char* text;
 };
-const ReliefWord kReliefWords[] = {{"textures/we.jpg", "we"}, {"textures/love.jpg", "love"}, {"textures/you.jpg", "you"}};
+const ReliefWord kReliefWords[] = {{"textures/we.jpg", "WE"}, {"textures/love.jpg", "LOVE"}, {"textures/you.jpg", "YOU"}};
 
 // The ink (coverage above a half) of a picture given by `at`, cut to its box and sampled on
 // a 64 x 32 grid, as +1 / -1.
