@@ -15,6 +15,7 @@
 #include "scene/scene.h"
 #include "tests/support/fixed_level_audio.h"
 #include "tests/support/gl_context.h"
+#include "tests/support/plain_memory_driver.h"
 #include "texture/texture_cache.h"
 #include "timeline/sequence.h"
 
@@ -35,15 +36,7 @@ constexpr int width = 320, height = 240;
 constexpr int arenaSize = 32 << 20;
 alignas(32) unsigned char arenaBytes[arenaSize];
 
-FastMemoryDriver plainMemory() {
-    FastMemoryDriver d{};
-    d.allocate = [](GLsizei size, GLfloat, GLfloat, GLfloat) -> void* {
-        return size <= GLsizei(sizeof arenaBytes) ? arenaBytes : nullptr;
-    };
-    d.free = [](void*) {};
-    d.declareRange = [](GLsizei, void*) {};
-    return d;
-}
+FastMemoryDriver plainMemory() { return plainMemoryDriver<arenaBytes, sizeof arenaBytes>(); }
 
 // The scenes the scene track plays itself (the hall, scene ten, the shards).
 std::vector<Scene*> trackScenes(const Production& production) {

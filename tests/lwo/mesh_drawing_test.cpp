@@ -9,6 +9,7 @@
 #include "platform/fast_memory_arena.h"
 #include "tests/lwo/draw_recorder.h"
 #include "tests/lwo/stand_in_texture.h"
+#include "tests/support/plain_memory_driver.h"
 #include "tests/support/scoped_override.h"
 
 #include <gtest/gtest.h>
@@ -465,20 +466,9 @@ TEST(PointSprites, WithoutColourTextureNothingIsDrawn) {
     EXPECT_TRUE(rec.calls.empty());
 }
 
-struct ArenaBlock {
-    alignas(32) unsigned char bytes[4096];
-};
-ArenaBlock arenaBlock;
+alignas(32) unsigned char arenaBytes[4096];
 
-FastMemoryDriver blockDriver() {
-    FastMemoryDriver d{};
-    d.allocate = [](GLsizei size, GLfloat, GLfloat, GLfloat) -> void* {
-        return size <= GLsizei(sizeof arenaBlock.bytes) ? arenaBlock.bytes : nullptr;
-    };
-    d.free = [](void*) {};
-    d.declareRange = [](GLsizei, void*) {};
-    return d;
-}
+FastMemoryDriver blockDriver() { return plainMemoryDriver<arenaBytes, sizeof arenaBytes>(); }
 
 TEST(FastMemory, StaticStreamsMoveWholeOrNotAtAll) {
     DrawRecorder rec;
@@ -500,7 +490,7 @@ TEST(FastMemory, StaticStreamsMoveWholeOrNotAtAll) {
         fastMemoryArena = saved;
         const VertexStream& moved = mesh.surfaces[0]->base;
         EXPECT_EQ(moved.inFastMemory, 1);
-        EXPECT_EQ(moved.positions, reinterpret_cast<float*>(arenaBlock.bytes));
+        EXPECT_EQ(moved.positions, reinterpret_cast<float*>(arenaBytes));
         EXPECT_EQ(std::vector<float>(moved.positions, moved.positions + 12), before);
         EXPECT_EQ(moved.texCoords[ColorChannel][2], 1.0f);
         EXPECT_EQ(moved.normals[2], 1.0f);

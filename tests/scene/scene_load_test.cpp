@@ -5,6 +5,7 @@
 #include "platform/fast_memory_arena.h"
 #include "platform/gl_caps.h"
 #include "tests/scene/scene_test_support.h"
+#include "tests/support/plain_memory_driver.h"
 #include "tests/support/scoped_override.h"
 
 #include <string>
@@ -76,15 +77,7 @@ TEST_F(SceneLoading, ReleaseEmptiesTheRegistryAndLaterRequestsLoadAgain) {
 
 alignas(32) unsigned char arenaBytes[8192];
 
-FastMemoryDriver blockDriver() {
-    FastMemoryDriver d{};
-    d.allocate = [](GLsizei size, GLfloat, GLfloat, GLfloat) -> void* {
-        return size <= GLsizei(sizeof arenaBytes) ? arenaBytes : nullptr;
-    };
-    d.free = [](void*) {};
-    d.declareRange = [](GLsizei, void*) {};
-    return d;
-}
+FastMemoryDriver blockDriver() { return plainMemoryDriver<arenaBytes, sizeof arenaBytes>(); }
 
 TEST_F(SceneLoading, SharedMeshesMoveToFastMemoryAndPrivateOnesStay) {
     write("objects/box.lwo", tinyObject({triangleAt("A", 0)}));
