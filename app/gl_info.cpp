@@ -1,7 +1,7 @@
 #include "app/gl_info.h"
 
 #include "app/render_settings.h"
-#include "platform/gl_caps.h"
+#include "platform/gl/gl_caps.h"
 #include "platform/hidden_gl_context.h"
 
 #include <SDL2/SDL.h>

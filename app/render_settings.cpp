@@ -1,6 +1,6 @@
 #include "app/render_settings.h"
 
-#include "platform/gl_caps.h"
+#include "platform/gl/gl_caps.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "grid/blend_grid.h"
 #include "grid/sphere_grid.h"
 #include "grid/torus_grid.h"
-#include "platform/gl_caps.h"
+#include "platform/gl/gl_caps.h"
 #include "tests/support/gl_context.h"
 #include "texture/texture_cache.h"
 

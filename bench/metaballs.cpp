@@ -8,7 +8,7 @@
 #include "tests/support/allocation_counter.h"
 #include "bench/show_context.h"
 #include "effects/blob_effect.h"
-#include "effects/laser_blob.h"
+#include "grid/laser_blob.h"
 #include "platform/archive.h"
 
 #include <benchmark/benchmark.h>

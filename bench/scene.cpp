@@ -6,7 +6,7 @@
 
 #include "tests/support/allocation_counter.h"
 #include "bench/show_context.h"
-#include "platform/gl_dispatch.h"
+#include "platform/gl/gl_dispatch.h"
 #include "lwo/surface_reader.h"
 #include "scene/scene.h"
 

@@ -3,7 +3,7 @@
 
 #include "app/screenshot.h"
 #include "platform/archive.h"
-#include "platform/gl_caps.h"
+#include "platform/gl/gl_caps.h"
 #include "texture/mip_chain.h"
 #include "texture/picture_loader.h"
 #include "texture/texture.h"

@@ -1,6 +1,6 @@
 #include "effects/beat_picture.h"
 
-#include "effects/music_level.h"
+#include "platform/music_level.h"
 #include "effects/triangle_envelope.h"
 #include "texture/screen_quad.h"
 #include "texture/texture_cache.h"

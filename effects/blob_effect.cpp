@@ -1,8 +1,8 @@
 #include "effects/blob_effect.h"
 
-#include "platform/gl_caps.h"
-#include "platform/gl_dispatch.h"
-#include "platform/render_state.h"
+#include "platform/gl/gl_caps.h"
+#include "platform/gl/gl_dispatch.h"
+#include "platform/gl/render_state.h"
 #include "scene/current_scene.h"
 #include "texture/texture.h"
 #include "texture/texture_cache.h"

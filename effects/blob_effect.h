@@ -4,7 +4,7 @@
 // it, and fifteen vertical light beams circling the scene's origin, always turned towards the
 // camera.
 
-#include "effects/laser_blob.h"
+#include "grid/laser_blob.h"
 #include "scene/scene.h"
 #include "timeline/effect.h"
 

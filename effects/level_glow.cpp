@@ -1,6 +1,6 @@
 #include "effects/level_glow.h"
 
-#include "effects/music_level.h"
+#include "platform/music_level.h"
 
 #include <SDL2/SDL_opengl.h>
 

@@ -1,7 +1,7 @@
 #include "effects/rewind_montage_trail.h"
 
-#include "platform/gl_caps.h"
-#include "platform/render_state.h"
+#include "platform/gl/gl_caps.h"
+#include "platform/gl/render_state.h"
 #include "texture/screen_quad.h"
 #include "texture/texture.h"
 

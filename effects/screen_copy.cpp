@@ -1,6 +1,6 @@
 #include "effects/screen_copy.h"
 
-#include "platform/render_state.h"
+#include "platform/gl/render_state.h"
 #include "platform/screen_size.h"
 #include "texture/screen_quad.h"
 #include "texture/texture.h"

@@ -1,7 +1,7 @@
 #include "effects/swirl_effect.h"
 
-#include "platform/gl_dispatch.h"
-#include "platform/render_state.h"
+#include "platform/gl/gl_dispatch.h"
+#include "platform/gl/render_state.h"
 #include "texture/texture_cache.h"
 
 #include <cmath>

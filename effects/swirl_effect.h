@@ -3,7 +3,7 @@
 // one below, and over them the swirl grid of the same picture, fading in and out with a
 // period of about 12 s (invisible for half of it).
 
-#include "effects/swirl_grid.h"
+#include "grid/swirl_grid.h"
 #include "effects/wave_plane.h"
 #include "timeline/effect.h"
 

@@ -1,6 +1,6 @@
 #include "effects/twin_scene_glow.h"
 
-#include "platform/render_state.h"
+#include "platform/gl/render_state.h"
 #include "platform/screen_size.h"
 #include "scene/scene.h"
 #include "texture/screen_quad.h"

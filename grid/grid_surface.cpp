@@ -1,9 +1,9 @@
 #include "grid/grid_surface.h"
 
-#include "platform/fast_memory_arena.h"
-#include "platform/gl_caps.h"
-#include "platform/gl_dispatch.h"
-#include "platform/render_state.h"
+#include "platform/gl/fast_memory_arena.h"
+#include "platform/gl/gl_caps.h"
+#include "platform/gl/gl_dispatch.h"
+#include "platform/gl/render_state.h"
 #include "texture/texture.h"
 #include "texture/texture_cache.h"
 #include "texture/texture_desc.h"

@@ -1,9 +1,9 @@
 #include "grid/spiral_ribbon.h"
 
-#include "platform/fast_memory_arena.h"
-#include "platform/gl_caps.h"
-#include "platform/gl_dispatch.h"
-#include "platform/render_state.h"
+#include "platform/gl/fast_memory_arena.h"
+#include "platform/gl/gl_caps.h"
+#include "platform/gl/gl_dispatch.h"
+#include "platform/gl/render_state.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,8 +1,8 @@
 // The three drawing passes of an object and the move of its static geometry to fast memory.
 
 #include "lwo/mesh.h"
-#include "platform/fast_memory_arena.h"
-#include "platform/gl_dispatch.h"
+#include "platform/gl/fast_memory_arena.h"
+#include "platform/gl/gl_dispatch.h"
 
 void Mesh::drawOpaque(double t) {
     for (auto& s : surfaces)

@@ -3,9 +3,9 @@
 
 #include "lwo/particle_view.h"
 #include "lwo/surface.h"
-#include "platform/gl_caps.h"
-#include "platform/gl_dispatch.h"
-#include "platform/render_state.h"
+#include "platform/gl/gl_caps.h"
+#include "platform/gl/gl_dispatch.h"
+#include "platform/gl/render_state.h"
 #include "texture/texture.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "lwo/vertex_stream.h"
 
-#include "platform/fast_memory_arena.h"
+#include "platform/gl/fast_memory_arena.h"
 
 #include <algorithm>
 

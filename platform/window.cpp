@@ -1,8 +1,8 @@
 #include "platform/window.h"
 
-#include "platform/combiner_emulation.h"
+#include "platform/gl/combiner_emulation.h"
 #include "platform/frame_placement.h"
-#include "platform/frames_in_flight.h"
+#include "platform/gl/frames_in_flight.h"
 
 #include <optional>
 

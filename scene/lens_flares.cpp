@@ -1,7 +1,7 @@
 #include "scene/lens_flares.h"
 
-#include "platform/gl_dispatch.h"
-#include "platform/render_state.h"
+#include "platform/gl/gl_dispatch.h"
+#include "platform/gl/render_state.h"
 #include "platform/screen_size.h"
 #include "scene/scene.h"
 #include "texture/screen_quad.h"

@@ -2,7 +2,7 @@
 
 #include "scene/scene_light.h"
 
-#include "platform/render_state.h"
+#include "platform/gl/render_state.h"
 
 #include <SDL2/SDL_opengl.h>
 

@@ -4,8 +4,8 @@
 #include "scene/scene.h"
 
 #include "lwo/mesh.h"
-#include "platform/gl_dispatch.h"
-#include "platform/render_state.h"
+#include "platform/gl/gl_dispatch.h"
+#include "platform/gl/render_state.h"
 #include "scene/current_scene.h"
 #include "scene/lens_flares.h"
 #include "texture/screen_quad.h"

@@ -1,6 +1,6 @@
 #include "texture/image.h"
 
-#include "platform/gl_caps.h"
+#include "platform/gl/gl_caps.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #include "texture/screen_quad.h"
 
-#include "platform/gl_caps.h"
-#include "platform/gl_dispatch.h"
-#include "platform/render_state.h"
+#include "platform/gl/gl_caps.h"
+#include "platform/gl/gl_dispatch.h"
+#include "platform/gl/render_state.h"
 #include "texture/texture.h"
 
 #include <algorithm>

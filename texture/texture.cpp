@@ -1,6 +1,6 @@
 #include "texture/texture.h"
 
-#include "platform/render_state.h"
+#include "platform/gl/render_state.h"
 #include "texture/texture_builder.h"
 
 namespace {

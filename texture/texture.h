@@ -2,7 +2,7 @@
 // One OpenGL texture object, built from a request or from raw pixels. What binding needs
 // (glName, isCubeMap, lodBias) is its GlTexture part, which the render state binds.
 
-#include "platform/gl_texture.h"
+#include "platform/gl/gl_texture.h"
 #include "texture/texture_desc.h"
 
 #include <SDL2/SDL_opengl.h>

@@ -2,7 +2,7 @@
 
 #include "platform/diagnostics.h"
 #include "platform/settings.h"
-#include "platform/gl_caps.h"
+#include "platform/gl/gl_caps.h"
 #include "texture/alpha_modes.h"
 #include "texture/mip_chain.h"
 #include "texture/normalizer_cube_map.h"

@@ -2,7 +2,7 @@
 
 #include "platform/diagnostics.h"
 #include "platform/settings.h"
-#include "platform/gl_caps.h"
+#include "platform/gl/gl_caps.h"
 
 #include <SDL2/SDL_opengl.h>
 

@@ -1,6 +1,6 @@
 #include "app/gl_info.h"
 
-#include "platform/gl_caps.h"
+#include "platform/gl/gl_caps.h"
 #include "tests/support/scoped_override.h"
 
 #include <gtest/gtest.h>

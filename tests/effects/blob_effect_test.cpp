@@ -4,8 +4,8 @@
 
 #include "effects/blob_effect.h"
 
-#include "effects/laser_blob.h"
-#include "tests/effects/metaball_test_support.h"
+#include "grid/laser_blob.h"
+#include "tests/support/metaball_test_support.h"
 #include "tests/scene/scene_render_support.h"
 #include "tests/support/fixed_level_audio.h"
 #include "tests/support/scoped_override.h"

@@ -3,8 +3,8 @@
 
 #include "app/production.h"
 
-#include "platform/gl_caps.h"
-#include "platform/render_state.h"
+#include "platform/gl/gl_caps.h"
+#include "platform/gl/render_state.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/texture/picture_fixtures.h"
 

@@ -6,8 +6,8 @@
 #include "effects/zoom_glow_fade.h"
 
 #include "platform/diagnostics.h"
-#include "platform/gl_caps.h"
-#include "platform/render_state.h"
+#include "platform/gl/gl_caps.h"
+#include "platform/gl/render_state.h"
 #include "platform/screen_size.h"
 #include "texture/screen_quad.h"
 #include "texture/texture.h"

@@ -3,8 +3,8 @@
 
 #include "effects/twin_scene_glow.h"
 
-#include "platform/gl_caps.h"
-#include "platform/render_state.h"
+#include "platform/gl/gl_caps.h"
+#include "platform/gl/render_state.h"
 #include "platform/screen_size.h"
 #include "tests/scene/scene_render_support.h"
 #include "tests/support/gl_fixture.h"

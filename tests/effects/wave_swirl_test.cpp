@@ -3,12 +3,12 @@
 // credits drawn on a 160 × 120 offscreen context.
 
 #include "effects/swirl_effect.h"
-#include "effects/swirl_grid.h"
+#include "grid/swirl_grid.h"
 #include "effects/wave_plane.h"
 
-#include "platform/gl_caps.h"
-#include "platform/gl_dispatch.h"
-#include "platform/render_state.h"
+#include "platform/gl/gl_caps.h"
+#include "platform/gl/gl_dispatch.h"
+#include "platform/gl/render_state.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/texture/picture_fixtures.h"
 #include "texture/texture.h"

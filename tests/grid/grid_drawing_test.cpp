@@ -3,7 +3,7 @@
 // switching, and the state each kind leaves behind.
 
 #include "grid/flat_grid.h"
-#include "platform/fast_memory_arena.h"
+#include "platform/gl/fast_memory_arena.h"
 #include "tests/lwo/draw_recorder.h"
 #include "tests/lwo/stand_in_texture.h"
 #include "tests/support/gl_context.h"

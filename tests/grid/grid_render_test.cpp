@@ -4,9 +4,9 @@
 
 #include "grid/flat_grid.h"
 #include "grid/sphere_grid.h"
-#include "platform/gl_caps.h"
-#include "platform/gl_dispatch.h"
-#include "platform/render_state.h"
+#include "platform/gl/gl_caps.h"
+#include "platform/gl/gl_dispatch.h"
+#include "platform/gl/render_state.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/texture/picture_fixtures.h"
 #include "texture/texture_cache.h"

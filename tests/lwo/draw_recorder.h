@@ -3,9 +3,9 @@
 // snapshot of the pass (texture units 0 and 1 as requested, the blending and lighting in
 // force).
 
-#include "platform/gl_caps.h"
-#include "platform/gl_dispatch.h"
-#include "platform/render_state.h"
+#include "platform/gl/gl_caps.h"
+#include "platform/gl/gl_dispatch.h"
+#include "platform/gl/render_state.h"
 
 #include <gtest/gtest.h>
 

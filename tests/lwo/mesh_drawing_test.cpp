@@ -6,7 +6,7 @@
 #include "lwo/mesh.h"
 #include "lwo/morph_node.h"
 #include "lwo/particle_view.h"
-#include "platform/fast_memory_arena.h"
+#include "platform/gl/fast_memory_arena.h"
 #include "tests/lwo/draw_recorder.h"
 #include "tests/lwo/stand_in_texture.h"
 #include "tests/support/plain_memory_driver.h"

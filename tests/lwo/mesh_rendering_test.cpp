@@ -4,8 +4,8 @@
 // picture client arrays give.
 
 #include "lwo/mesh.h"
-#include "platform/gl_caps.h"
-#include "platform/render_state.h"
+#include "platform/gl/gl_caps.h"
+#include "platform/gl/render_state.h"
 #include "platform/settings.h"
 #include "tests/support/gl_context.h"
 #include "texture/texture.h"

@@ -2,8 +2,8 @@
 // fast memory for shared meshes only, blended flags and morph chains.
 
 #include "lwo/morph_node.h"
-#include "platform/fast_memory_arena.h"
-#include "platform/gl_caps.h"
+#include "platform/gl/fast_memory_arena.h"
+#include "platform/gl/gl_caps.h"
 #include "tests/scene/scene_test_support.h"
 #include "tests/support/plain_memory_driver.h"
 #include "tests/support/scoped_override.h"

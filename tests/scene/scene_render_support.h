@@ -2,8 +2,8 @@
 // Scenes rendered on a small offscreen context: the window state the show sets up at start,
 // the screen size the flares read, and helpers to read pixels and GL light state back.
 
-#include "platform/gl_caps.h"
-#include "platform/render_state.h"
+#include "platform/gl/gl_caps.h"
+#include "platform/gl/render_state.h"
 #include "platform/screen_size.h"
 #include "tests/scene/scene_test_support.h"
 #include "tests/support/gl_fixture.h"

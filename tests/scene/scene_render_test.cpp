@@ -2,7 +2,7 @@
 // from GL, culling and the blended objects' depth writes through a recording dispatch, and
 // the pixels of a lit object, fog and backdrop.
 
-#include "platform/gl_dispatch.h"
+#include "platform/gl/gl_dispatch.h"
 #include "tests/scene/scene_render_support.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "tests/support/gl_context.h"
 
-#include "platform/gl_caps.h"
-#include "platform/render_state.h"
+#include "platform/gl/gl_caps.h"
+#include "platform/gl/render_state.h"
 #include "platform/screen_size.h"
 
 #include <SDL2/SDL_opengl.h>

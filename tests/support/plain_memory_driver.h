@@ -3,7 +3,7 @@
 // memory `bytes` (a static array of the test), in place of the GL driver's memory; freeing
 // and declaring the range do nothing.
 
-#include "platform/fast_memory_arena.h"
+#include "platform/gl/fast_memory_arena.h"
 
 #include <cstddef>
 

@@ -3,8 +3,8 @@
 
 #include "texture/screen_quad.h"
 
-#include "platform/gl_caps.h"
-#include "platform/render_state.h"
+#include "platform/gl/gl_caps.h"
+#include "platform/gl/render_state.h"
 #include "tests/support/gl_fixture.h"
 #include "texture/texture.h"
 

@@ -6,8 +6,8 @@
 
 #include "platform/diagnostics.h"
 #include "platform/settings.h"
-#include "platform/gl_caps.h"
-#include "platform/render_state.h"
+#include "platform/gl/gl_caps.h"
+#include "platform/gl/render_state.h"
 #include "tests/support/gl_context.h"
 #include "tests/texture/picture_fixtures.h"
 #include "texture/normalizer_cube_map.h"

@@ -8,7 +8,7 @@
 #include "tools/inspect/report_values.h"
 
 #include "effects/blob_effect.h"
-#include "effects/metaballs.h"
+#include "grid/metaballs.h"
 #include "platform/archive.h"
 
 #include <charconv>

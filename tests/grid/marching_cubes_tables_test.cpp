@@ -2,7 +2,7 @@
 // cube index cuts, which triangles a row may hold, and that two cells sharing a face cut it
 // the same way, so that the surfaces they make meet without cracks.
 
-#include "effects/marching_cubes_tables.h"
+#include "grid/marching_cubes_tables.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "platform/gl_caps.h"
+#include "platform/gl/gl_caps.h"
 
-#include "platform/combiner_emulation.h"
+#include "platform/gl/combiner_emulation.h"
 #include "platform/diagnostics.h"
 
 #include <SDL2/SDL.h>

@@ -1,7 +1,7 @@
-#include "platform/render_state.h"
+#include "platform/gl/render_state.h"
 
-#include "platform/gl_caps.h"
-#include "platform/gl_dispatch.h"
+#include "platform/gl/gl_caps.h"
+#include "platform/gl/gl_dispatch.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/scoped_override.h"
 

@@ -1,8 +1,8 @@
-#include "grid/relief_floor_scene.h"
+#include "effects/relief_floor_scene.h"
 
 #include "platform/archive.h"
-#include "platform/gl_dispatch.h"
-#include "platform/render_state.h"
+#include "platform/gl/gl_dispatch.h"
+#include "platform/gl/render_state.h"
 #include "texture/picture_loader.h"
 
 #include <SDL2/SDL_opengl.h>

@@ -1,7 +1,7 @@
-#include "platform/combiner_emulation.h"
+#include "platform/gl/combiner_emulation.h"
 
 #include "platform/diagnostics.h"
-#include "platform/gl_caps.h"
+#include "platform/gl/gl_caps.h"
 
 #include <SDL2/SDL.h>
 

@@ -1,9 +1,9 @@
-#include "effects/swirl_grid.h"
+#include "grid/swirl_grid.h"
 
-#include "platform/fast_memory_arena.h"
-#include "platform/gl_caps.h"
-#include "platform/gl_dispatch.h"
-#include "platform/render_state.h"
+#include "platform/gl/fast_memory_arena.h"
+#include "platform/gl/gl_caps.h"
+#include "platform/gl/gl_dispatch.h"
+#include "platform/gl/render_state.h"
 #include "texture/screen_quad.h"
 #include "texture/texture.h"
 

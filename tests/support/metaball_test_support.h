@@ -1,7 +1,7 @@
 #pragma once
 // Ball paths and mesh checks shared by the metaball and blob tests.
 
-#include "effects/metaballs.h"
+#include "grid/metaballs.h"
 
 #include <map>
 #include <numeric>

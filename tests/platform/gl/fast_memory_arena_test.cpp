@@ -1,7 +1,7 @@
-#include "platform/fast_memory_arena.h"
+#include "platform/gl/fast_memory_arena.h"
 
 #include "platform/diagnostics.h"
-#include "platform/gl_caps.h"
+#include "platform/gl/gl_caps.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // The cached OpenGL state. Drawing code changes the fifteen cached enables and all
 // texture-unit state through the current RenderState, which issues a GL call only when the
 // wanted value differs from what it last told the driver. Its GL calls go through
-// glDispatch (platform/gl_dispatch.h).
+// glDispatch (platform/gl/gl_dispatch.h).
 
-#include "platform/gl_texture.h"
+#include "platform/gl/gl_texture.h"
 
 #include <SDL2/SDL_opengl.h>
 

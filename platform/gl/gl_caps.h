@@ -56,7 +56,7 @@ struct GlCaps {
     int ARB_texture_env_dot3 = 0;
 
     // Set with NV_register_combiners when its entry points are the fragment-program
-    // emulation of platform/combiner_emulation.h rather than the driver's own.
+    // emulation of platform/gl/combiner_emulation.h rather than the driver's own.
     int registerCombinersEmulated = 0;
 
     int maxTextureUnits = 1;   // GL_MAX_TEXTURE_UNITS_ARB once queried

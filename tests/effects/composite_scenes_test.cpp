@@ -2,11 +2,11 @@
 // placement, the bump kind each section picks for the driver, the relief's three phases,
 // and both sections played on an archive that lacks their files.
 
-#include "grid/morph_shape_scene.h"
-#include "grid/relief_floor_scene.h"
+#include "effects/morph_shape_scene.h"
+#include "effects/relief_floor_scene.h"
 #include "grid/spiral_ribbon.h"
-#include "platform/gl_caps.h"
-#include "platform/render_state.h"
+#include "platform/gl/gl_caps.h"
+#include "platform/gl/render_state.h"
 #include "tests/lwo/draw_recorder.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/scoped_override.h"

@@ -1,4 +1,4 @@
-#include "platform/frames_in_flight.h"
+#include "platform/gl/frames_in_flight.h"
 
 #include "tests/support/gl_context.h"
 

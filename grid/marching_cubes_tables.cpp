@@ -1,4 +1,4 @@
-#include "effects/marching_cubes_tables.h"
+#include "grid/marching_cubes_tables.h"
 
 const std::int8_t marchingCubesCorners[8][3] = {
     {0, 0, 1}, {1, 0, 1}, {1, 0, 0}, {0, 0, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}, {0, 1, 0},

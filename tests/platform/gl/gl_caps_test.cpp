@@ -1,4 +1,4 @@
-#include "platform/gl_caps.h"
+#include "platform/gl/gl_caps.h"
 
 #include "platform/diagnostics.h"
 #include "tests/support/gl_context.h"

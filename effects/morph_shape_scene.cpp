@@ -1,9 +1,9 @@
-#include "grid/morph_shape_scene.h"
+#include "effects/morph_shape_scene.h"
 
 #include "anim/curve_reader.h"
-#include "effects/music_level.h"
-#include "platform/gl_dispatch.h"
-#include "platform/render_state.h"
+#include "platform/music_level.h"
+#include "platform/gl/gl_dispatch.h"
+#include "platform/gl/render_state.h"
 
 #include <SDL2/SDL_opengl.h>
 

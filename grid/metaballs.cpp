@@ -1,9 +1,9 @@
-#include "effects/metaballs.h"
+#include "grid/metaballs.h"
 
 #include "anim/curve_reader.h"
-#include "effects/marching_cubes_tables.h"
-#include "platform/gl_caps.h"
-#include "platform/gl_dispatch.h"
+#include "grid/marching_cubes_tables.h"
+#include "platform/gl/gl_caps.h"
+#include "platform/gl/gl_dispatch.h"
 
 #include <algorithm>
 #include <cmath>

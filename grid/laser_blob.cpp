@@ -1,9 +1,9 @@
-#include "effects/laser_blob.h"
+#include "grid/laser_blob.h"
 
-#include "effects/music_level.h"
-#include "platform/gl_caps.h"
-#include "platform/gl_dispatch.h"
-#include "platform/render_state.h"
+#include "platform/music_level.h"
+#include "platform/gl/gl_caps.h"
+#include "platform/gl/gl_dispatch.h"
+#include "platform/gl/render_state.h"
 #include "texture/texture.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "effects/music_level.h"
+#include "platform/music_level.h"
 
 #include "platform/audio.h"
 

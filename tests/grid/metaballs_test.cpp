@@ -2,12 +2,12 @@
 // consistently wound, facing outwards, the right size and shape, with normals down the
 // field's gradient, for every ball shape and for many random arrangements.
 
-#include "effects/metaballs.h"
+#include "grid/metaballs.h"
 
-#include "effects/marching_cubes_tables.h"
-#include "platform/gl_caps.h"
-#include "platform/gl_dispatch.h"
-#include "tests/effects/metaball_test_support.h"
+#include "grid/marching_cubes_tables.h"
+#include "platform/gl/gl_caps.h"
+#include "platform/gl/gl_dispatch.h"
+#include "tests/support/metaball_test_support.h"
 #include "tests/support/scoped_override.h"
 #include "tests/texture/picture_fixtures.h"
 

@@ -2,7 +2,7 @@
 // The blob of the blob section: a sphere-mapped metaball mesh with a white streak on every
 // mesh edge, shooting out along the vertex normals, longer when the music is louder.
 
-#include "effects/metaballs.h"
+#include "grid/metaballs.h"
 
 #include <vector>
 
