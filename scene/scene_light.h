@@ -29,7 +29,7 @@ public:
     void worldPosition(Vec3& out) const;
     SceneObject* parent() const { return sceneObjectByNumber(sceneObjects, parentIndex); }
     SceneObject* target() const { return sceneObjectByNumber(sceneObjects, targetIndex); }
-    // The parent object's applyGlTransform, then this light's translation and rotations.
+    // Multiplies worldMatrix onto the current OpenGL matrix.
     void applyGlTransform() const;
     // update(frame), then the light's OpenGL set-up under the modelview matrix current at
     // the call (the camera's view): orientation, spot cut-off, attenuation, enable, colour

@@ -8,12 +8,12 @@
 
 #include <algorithm>
 
+// The same matrix the flares and the targeted lights read, so the lighting cannot drift from
+// them: the parent's world matrix times the light's translation and rotations.
 void SceneLight::applyGlTransform() const {
-    if (const SceneObject* p = parent()) p->applyGlTransform();
-    glTranslatef(values[0], values[1], values[2]);
-    glRotatef(-values[3], 0.0f, 1.0f, 0.0f);
-    glRotatef(-values[4], 1.0f, 0.0f, 0.0f);
-    glRotatef(values[5], 0.0f, 0.0f, 1.0f);
+    Mat4 world;
+    worldMatrix(world);
+    glMultMatrixf(world.data());
 }
 
 // OpenGL rejects cut-offs outside 0..90 (other than 180) and keeps the light's previous
