@@ -1,8 +1,9 @@
-// Drawing one surface: material, blending, alpha test, then one to four geometry passes
-// whose texture units depend on the surface's texture channels and the driver's extensions.
+// Drawing one surface: material, blending, alpha test, then the geometry passes that
+// chooseSurfacePasses picks for its texture channels and the driver's extensions.
 
 #include "lwo/morph_node.h"
 #include "lwo/surface.h"
+#include "lwo/surface_passes.h"
 #include "platform/gl/gl_caps.h"
 #include "platform/gl/gl_dispatch.h"
 #include "platform/gl/render_state.h"
@@ -15,8 +16,6 @@ namespace {
 
 // Texture offsets advance by the channel's velocity per 30 frames.
 constexpr double scrollPerFrame = 0.0333;
-
-enum class Coords { Channel, SphereMap };
 
 TextureUnitState& unitState(int unit) { return renderState->units[unit]; }
 
@@ -33,14 +32,14 @@ void resetAllUnits() {
     }
 }
 
-// Puts the texture of a channel on a unit, with the channel's own coordinates or with sphere
-// mapping. envMode 0 leaves the unit's mode as last requested. A scrolling layer moves by the
-// channel's velocity (a velocity whose x and y cancel does not move); others stay put.
-void setLayer(const Surface& s, int unit, int channel, Coords coords, GLenum envMode, bool scrolls, double t) {
+// Puts a layer's texture on a unit. A scrolling layer moves by the channel's velocity (a
+// velocity whose x and y cancel does not move); others stay put.
+void setLayer(const Surface& s, int unit, const PassLayer& layer, double t) {
+    const int channel = layer.channel;
     TextureUnitState& u = unitState(unit);
     u.want2D = 1;
     u.texture = s.textures[channel];
-    if (coords == Coords::Channel) {
+    if (layer.coords == LayerCoords::Channel) {
         u.clearTexGen();
         u.wantArray = 1;
         u.pointer = s.base.texCoords[channel];
@@ -51,11 +50,11 @@ void setLayer(const Surface& s, int unit, int channel, Coords coords, GLenum env
         u.genSMode = GL_SPHERE_MAP;
         u.genTMode = GL_SPHERE_MAP;
     }
-    if (envMode) u.setEnvMode(envMode);
+    if (layer.envMode) u.setEnvMode(layer.envMode);
     u.offsetS = 0.0f;
     u.offsetT = 0.0f;
     const Vec3& v = s.velocities[channel];
-    if (scrolls && v.x + v.y != 0.0f) {
+    if (layer.scrolls && v.x + v.y != 0.0f) {
         u.offsetS = static_cast<float>(v.x * t * scrollPerFrame);
         u.offsetT = static_cast<float>(v.y * t * scrollPerFrame);
     }
@@ -104,120 +103,28 @@ void Surface::drawSurface(double t) {
     glDispatch.vertexPointer(3, GL_FLOAT, 0, morphed && deformed.positions ? deformed.positions : base.positions);
     glDispatch.normalPointer(GL_FLOAT, 0, base.normals);
 
-    auto drawPass = [this] {
-        renderState->applyTextureUnits();
-        drawTriangles();
-        renderState->resetTextureMatrices();
-    };
-    const bool twoUnitsAdd = hasMultitexture() && glCaps.EXT_texture_env_add;
-    const std::uint32_t channels = flags & 0xff;
-
-    if (channels == (HasColorMap | HasSpecularMap)) {
-        if (flags & Transparent) {
-            blend(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            resetAllUnits();
-            setLayer(*this, 0, ColorChannel, Coords::Channel, GL_MODULATE, true, t);
-            drawPass();
-            setLayer(*this, 0, SpecularChannel, Coords::SphereMap, GL_REPLACE, false, t);
-            drawPass();
-        } else if (twoUnitsAdd) {
-            unitState(0).clearTexGen();
-            setLayer(*this, 0, ColorChannel, Coords::Channel, GL_MODULATE, true, t);
-            setLayer(*this, 1, SpecularChannel, Coords::SphereMap, GL_ADD, true, t);
-            drawPass();
-        } else {
-            // One unit: the reflection is added in a second pass, as the two-unit form adds
-            // it with GL_ADD.
-            resetAllUnits();
-            setLayer(*this, 0, ColorChannel, Coords::Channel, GL_MODULATE, true, t);
-            drawPass();
-            setLayer(*this, 0, SpecularChannel, Coords::SphereMap, GL_REPLACE, false, t);
-            blend(GL_SRC_ALPHA, GL_ONE);
-            renderState->enable(GL_BLEND);
-            drawPass();
-        }
-    } else if (channels == (HasColorMap | HasLuminosityMap)) {
-        if (flags & Transparent) {
-            blend(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            resetAllUnits();
-            setLayer(*this, 0, ColorChannel, Coords::Channel, GL_MODULATE, true, t);
-            drawPass();
-            setLayer(*this, 0, LuminosityChannel, Coords::Channel, 0, true, t);
-            blend(GL_SRC_ALPHA, GL_ONE);
-            renderState->enable(GL_BLEND);
-            unitState(0).setEnvMode(GL_REPLACE);
-            drawPass();
-            unitState(0).setEnvMode(GL_MODULATE);
-        } else if (twoUnitsAdd) {
-            setLayer(*this, 0, ColorChannel, Coords::Channel, GL_MODULATE, true, t);
-            setLayer(*this, 1, LuminosityChannel, Coords::Channel, GL_ADD, true, t);
-            drawPass();
-        } else {
-            resetAllUnits();
-            setLayer(*this, 0, ColorChannel, Coords::Channel, GL_MODULATE, true, t);
-            drawPass();
-            setLayer(*this, 0, LuminosityChannel, Coords::Channel, GL_REPLACE, true, t);
-            blend(GL_SRC_ALPHA, GL_ONE);
-            renderState->enable(GL_BLEND);
-            drawPass();
-        }
-    } else {
-        // Base pass.
-        const bool colorMap = flags & HasColorMap;
-        const bool diffuseMap = flags & HasDiffuseMap;
-        if (colorMap && diffuseMap && hasMultitexture()) {
-            setLayer(*this, 0, ColorChannel, Coords::Channel, GL_MODULATE, true, t);
-            setLayer(*this, 1, DiffuseChannel, Coords::Channel, GL_MODULATE, true, t);
-            drawPass();
-        } else if (colorMap) {
-            resetAllUnits();
-            setLayer(*this, 0, ColorChannel, Coords::Channel, GL_MODULATE, true, t);
-            drawPass();
-        } else if (diffuseMap) {
-            resetAllUnits();
-            setLayer(*this, 0, DiffuseChannel, Coords::Channel, GL_MODULATE, true, t);
-            drawPass();
-        } else if (!(flags & HasLuminosityMap)) {
-            resetAllUnits();
-            drawPass();
-        }
-
-        // Extra passes, added on top.
-        renderState->enable(GL_BLEND);
-        blend(GL_SRC_ALPHA, GL_ONE);
-        const bool reflectionMap = flags & HasReflectionMap;
-        const bool specularMap = flags & HasSpecularMap;
-        if (reflectionMap && specularMap) {
-            if (hasMultitexture()) {
-                setLayer(*this, 0, ReflectionChannel, Coords::Channel, GL_MODULATE, true, t);
-                setLayer(*this, 1, SpecularChannel, Coords::SphereMap, GL_MODULATE, false, t);
-            } else {
-                resetAllUnits();
-                setLayer(*this, 0, SpecularChannel, Coords::SphereMap, GL_REPLACE, false, t);
-            }
-            drawPass();
-        }
-        if (specularMap && !reflectionMap) {
-            resetAllUnits();
-            setLayer(*this, 0, SpecularChannel, Coords::SphereMap, GL_REPLACE, false, t);
-            drawPass();
-        }
-        if (flags & HasLuminosityMap) {
-            resetAllUnits();
-            setLayer(*this, 0, LuminosityChannel, Coords::Channel, GL_REPLACE, true, t);
-            drawPass();
-        }
-        if (flags & HasReflectionImage) {
+    for (const SurfacePass& pass : chooseSurfacePasses(flags, hasMultitexture(), glCaps.EXT_texture_env_add != 0)) {
+        if (pass.reflectionTint) {
             const float m[4] = {diffuse[0], diffuse[1], diffuse[2], reflectivity};
             glDispatch.materialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, m);
             glDispatch.color4fv(m);
-            blend(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            resetAllUnits();
-            setLayer(*this, 0, ReflectionImageChannel, Coords::SphereMap, GL_MODULATE, false, t);
-            renderState->disable(GL_LIGHTING);
-            drawPass();
-            renderState->enable(GL_LIGHTING);
         }
+        if (pass.blend == PassBlend::Alpha) {
+            blend(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        } else if (pass.blend == PassBlend::Additive) {
+            blend(GL_SRC_ALPHA, GL_ONE);
+            renderState->enable(GL_BLEND);
+        }
+        if (pass.resetUnits) resetAllUnits();
+        for (int unit = 0; unit < 2; ++unit)
+            if (pass.units[unit].channel >= 0) setLayer(*this, unit, pass.units[unit], t);
+        if (!pass.draws) continue;
+        if (pass.reflectionTint) renderState->disable(GL_LIGHTING);
+        renderState->applyTextureUnits();
+        drawTriangles();
+        renderState->resetTextureMatrices();
+        if (pass.reflectionTint) renderState->enable(GL_LIGHTING);
+        if (pass.envModeAfter) unitState(0).setEnvMode(pass.envModeAfter);
     }
     glDispatch.color4f(1.0f, 1.0f, 1.0f, 1.0f);
 }
