@@ -1,54 +1,20 @@
 #include "platform/gl/combiner_emulation.h"
 
 #include "platform/diagnostics.h"
+#include "platform/gl/combiner_program.h"
+#include "platform/gl/combiner_state.h"
 #include "platform/gl/gl_caps.h"
 
 #include <SDL2/SDL.h>
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <utility>
 #include <vector>
 
 namespace {
 
-constexpr int maxGeneralCombiners = 8;
-constexpr int emulatedTextureUnits = 4;
-// Inputs TEXTURE0..31 are recorded; only the first four have a register in the program.
-constexpr int recordedTextureUnits = 32;
-
 // ---- The recorded combiner state ----
-
-struct CombinerInput {
-    GLenum input;
-    GLenum mapping;
-    GLenum usage;
-};
-
-struct CombinerPortion {
-    CombinerInput variables[4];
-    GLenum abOutput = GL_DISCARD_NV;
-    GLenum cdOutput = GL_DISCARD_NV;
-    GLenum sumOutput = GL_SPARE0_NV;
-    GLenum scale = GL_NONE;
-    GLenum bias = GL_NONE;
-    GLboolean abDotProduct = GL_FALSE;
-    GLboolean cdDotProduct = GL_FALSE;
-    GLboolean muxSum = GL_FALSE;
-};
-
-struct CombinerStage {
-    CombinerPortion rgb, alpha;
-};
-
-struct CombinerState {
-    int generalCombiners = 1;
-    GLboolean colorSumClamp = GL_TRUE;
-    float constantColors[2][4] = {};
-    CombinerStage stages[maxGeneralCombiners];
-    CombinerInput finalInputs[7];
-};
 
 CombinerState initialState() {
     CombinerState s;
@@ -72,10 +38,9 @@ CombinerState initialState() {
     return s;
 }
 
-bool isTexture(GLenum r) { return r >= GL_TEXTURE0_ARB && r < GL_TEXTURE0_ARB + recordedTextureUnits; }
 bool isWritable(GLenum r) {
     return r == GL_PRIMARY_COLOR_NV || r == GL_SECONDARY_COLOR_NV || r == GL_SPARE0_NV || r == GL_SPARE1_NV ||
-           isTexture(r);
+           isTextureRegister(r);
 }
 bool isRegister(GLenum r) {
     return r == GL_ZERO || r == GL_CONSTANT_COLOR0_NV || r == GL_CONSTANT_COLOR1_NV || r == GL_FOG || isWritable(r);
@@ -106,386 +71,38 @@ struct FragmentProgramCalls {
     PFNGLPROGRAMLOCALPARAMETER4FVARBPROC programLocalParameter4fv = nullptr;
 };
 
-// What the program depends on besides the combiner state.
-struct FixedFunctionState {
-    GLenum targets[emulatedTextureUnits] = {};  // 0 when the unit has no target enabled
-    GLenum fogMode = 0;                          // 0 when fog is off
+struct CachedProgram {
+    std::string text;  // the generated text: set-ups that differ only where it does not matter share it
+    GLuint name = 0;   // 0 when the set-up failed
 };
 
-struct CachedProgram {
-    std::string text;  // the generated text: the key
-    GLuint name = 0;   // 0 when the set-up failed
+// A set-up met before and the program written for it, so binding it again writes nothing.
+struct CachedSetUp {
+    CombinerState state;
+    FixedFunctionState fixedFunction;
+    std::size_t program;  // index into Emulation::programs
 };
 
 struct Emulation {
     CombinerState state = initialState();
+    float constantColors[2][4] = {};
     bool enabled = false;
     FragmentProgramCalls fp;
-    std::vector<CachedProgram> cache;
+    std::vector<CachedProgram> programs;
+    std::vector<CachedSetUp> setUps;
     GLuint fallbackProgram = 0;
     bool fallbackTried = false;
     SDL_GLContext context = nullptr;  // the context the cached names belong to
     GLuint boundProgram = 0;
     std::string text;      // the last generated text; its capacity is reused
     std::string problem;   // why the last set-up cannot be expressed, empty when it can
+    int generationCount = 0;
     int compileCount = 0;
     int failureCount = 0;
     std::function<void(std::string&)> hook;
 };
 
 Emulation emulation;
-
-// ---- Program generation ----
-
-const char* registerName(GLenum r) {
-    switch (r) {
-    case GL_ZERO: return "zero";
-    case GL_CONSTANT_COLOR0_NV: return "c0";
-    case GL_CONSTANT_COLOR1_NV: return "c1";
-    case GL_FOG: return "fogc";
-    case GL_PRIMARY_COLOR_NV: return "rPri";
-    case GL_SECONDARY_COLOR_NV: return "rSec";
-    case GL_SPARE0_NV: return "rSp0";
-    case GL_SPARE1_NV: return "rSp1";
-    case GL_TEXTURE0_ARB: return "rT0";
-    case GL_TEXTURE1_ARB: return "rT1";
-    case GL_TEXTURE2_ARB: return "rT2";
-    case GL_TEXTURE3_ARB: return "rT3";
-    default: return nullptr;
-    }
-}
-
-class ProgramWriter {
-public:
-    explicit ProgramWriter(std::string& out) : out_(out) { out_.clear(); }
-    void line(const char* format, ...) __attribute__((format(printf, 2, 3))) {
-        char buffer[256];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(buffer, sizeof buffer, format, args);
-        va_end(args);
-        out_ += buffer;
-        out_ += '\n';
-    }
-
-private:
-    std::string& out_;
-};
-
-// The range mapping of one portion ("xyz" or "w") of the variable temp `v`. Registers hold
-// values in [-1, 1], so max(0, e) is the saturated value; a register known to be
-// non-negative needs no max at all.
-void writeMapping(ProgramWriter& w, const char* v, const char* mask, GLenum mapping, bool nonNegative) {
-    const auto positivePart = [&] {
-        if (!nonNegative) w.line("MAX %s.%s, %s, zero;", v, mask, v);
-    };
-    switch (mapping) {
-    case GL_UNSIGNED_IDENTITY_NV: positivePart(); break;
-    case GL_UNSIGNED_INVERT_NV:
-        if (!nonNegative) w.line("MOV_SAT %s.%s, %s;", v, mask, v);
-        w.line("SUB %s.%s, one, %s;", v, mask, v);
-        break;
-    case GL_EXPAND_NORMAL_NV:
-        positivePart();
-        w.line("MAD %s.%s, %s, two, -one;", v, mask, v);
-        break;
-    case GL_EXPAND_NEGATE_NV:
-        positivePart();
-        w.line("MAD %s.%s, -%s, two, one;", v, mask, v);
-        break;
-    case GL_HALF_BIAS_NORMAL_NV:
-        positivePart();
-        w.line("SUB %s.%s, %s, half;", v, mask, v);
-        break;
-    case GL_HALF_BIAS_NEGATE_NV:
-        positivePart();
-        w.line("SUB %s.%s, half, %s;", v, mask, v);
-        break;
-    case GL_SIGNED_NEGATE_NV: w.line("MOV %s.%s, -%s;", v, mask, v); break;
-    default: break;  // GL_SIGNED_IDENTITY_NV
-    }
-}
-
-float scaleValue(GLenum scale) {
-    switch (scale) {
-    case GL_SCALE_BY_TWO_NV: return 2.0f;
-    case GL_SCALE_BY_FOUR_NV: return 4.0f;
-    case GL_SCALE_BY_ONE_HALF_NV: return 0.5f;
-    default: return 1.0f;
-    }
-}
-
-// Notes the first texture register past the emulated units among `r`.
-void checkRegister(GLenum r, std::string& problem) {
-    if (isTexture(r) && !registerName(r) && problem.empty()) {
-        char buffer[96];
-        std::snprintf(buffer, sizeof buffer, "texture register %u has no emulated unit",
-                      static_cast<unsigned>(r - GL_TEXTURE0_ARB));
-        problem = buffer;
-    }
-}
-
-// Which variables of a portion its outputs read: A and B for the AB output or the sum, C and
-// D for the CD output or the sum.
-void neededVariables(const CombinerPortion& p, bool needed[4]) {
-    const bool sum = p.sumOutput != GL_DISCARD_NV;
-    needed[0] = needed[1] = sum || p.abOutput != GL_DISCARD_NV;
-    needed[2] = needed[3] = sum || p.cdOutput != GL_DISCARD_NV;
-}
-
-bool finalReads(const CombinerState& s, GLenum r) {
-    for (int v : {0, 1, 2, 3, 6})
-        if (s.finalInputs[v].input == r) return true;
-    return false;
-}
-
-// Every register a needed input reads; a mux reads spare 0.
-bool usesRegister(const CombinerState& s, GLenum r) {
-    for (int k = 0; k < s.generalCombiners; ++k) {
-        for (const CombinerPortion* p : {&s.stages[k].rgb, &s.stages[k].alpha}) {
-            if (r == GL_SPARE0_NV && p->muxSum && p->sumOutput != GL_DISCARD_NV) return true;
-            bool needed[4];
-            neededVariables(*p, needed);
-            for (int v = 0; v < 4; ++v)
-                if (needed[v] && p->variables[v].input == r) return true;
-        }
-    }
-    if (finalReads(s, r)) return true;
-    if (finalReads(s, GL_E_TIMES_F_NV) && (s.finalInputs[4].input == r || s.finalInputs[5].input == r)) return true;
-    return finalReads(s, GL_SPARE0_PLUS_SECONDARY_COLOR_NV) && (r == GL_SPARE0_NV || r == GL_SECONDARY_COLOR_NV);
-}
-
-// Registers indexed for the non-negative bookkeeping: primary, secondary, spare 0 and 1,
-// texture 0..3; the read-only ones are always non-negative.
-int writableIndex(GLenum r) {
-    switch (r) {
-    case GL_PRIMARY_COLOR_NV: return 0;
-    case GL_SECONDARY_COLOR_NV: return 1;
-    case GL_SPARE0_NV: return 2;
-    case GL_SPARE1_NV: return 3;
-    default: return isTexture(r) && registerName(r) ? 4 + static_cast<int>(r - GL_TEXTURE0_ARB) : -1;
-    }
-}
-
-void generateProgram(const CombinerState& s, const FixedFunctionState& ff, std::string& out, std::string& problem) {
-    problem.clear();
-    ProgramWriter w(out);
-    w.line("!!ARBfp1.0");
-    w.line("PARAM zero = {0, 0, 0, 0};");
-    w.line("PARAM one = {1, 1, 1, 1};");
-    w.line("PARAM two = {2, 2, 2, 2};");
-    w.line("PARAM half = {0.5, 0.5, 0.5, 0.5};");
-    w.line("PARAM c0 = program.local[0];");
-    w.line("PARAM c1 = program.local[1];");
-    w.line("TEMP rPri, rSec, rSp0, rSp1, rT0, rT1, rT2, rT3, fogc;");
-    w.line("TEMP vA, vB, vC, vD, gAB, gCD, gSum, hMux;");
-    w.line("TEMP fA, fB, fC, fD, fE, fF, fG, fEF, fSP, fOut;");
-
-    // The register set of the first stage: only what some needed input reads. Spare 0
-    // starts with texture 0's alpha.
-    const bool spare0 = usesRegister(s, GL_SPARE0_NV);
-    if (usesRegister(s, GL_PRIMARY_COLOR_NV)) w.line("MOV rPri, fragment.color.primary;");
-    if (usesRegister(s, GL_SECONDARY_COLOR_NV)) w.line("MOV rSec, fragment.color.secondary;");
-    for (int u = 0; u < emulatedTextureUnits; ++u) {
-        if (!usesRegister(s, GL_TEXTURE0_ARB + u) && !(u == 0 && spare0)) continue;
-        const GLenum target = ff.targets[u];
-        const char* targetName = target == GL_TEXTURE_CUBE_MAP_ARB ? "CUBE"
-                                 : target == GL_TEXTURE_3D        ? "3D"
-                                 : target == GL_TEXTURE_2D        ? "2D"
-                                 : target == GL_TEXTURE_1D        ? "1D"
-                                                                  : nullptr;
-        if (!targetName)
-            w.line("MOV rT%d, zero;", u);
-        else if (target == GL_TEXTURE_CUBE_MAP_ARB)
-            w.line("TEX rT%d, fragment.texcoord[%d], texture[%d], CUBE;", u, u, u);
-        else
-            w.line("TXP rT%d, fragment.texcoord[%d], texture[%d], %s;", u, u, u, targetName);
-    }
-    if (spare0) {
-        w.line("MOV rSp0, zero;");
-        if (ff.targets[0]) w.line("MOV rSp0.w, rT0.w;");
-    }
-    if (usesRegister(s, GL_SPARE1_NV)) w.line("MOV rSp1, zero;");
-    if (usesRegister(s, GL_FOG)) {
-        w.line("PARAM fogColor = state.fog.color;");
-        w.line("PARAM fogParams = state.fog.params;");
-        w.line("PARAM log2e = {1.4426950408, 1.4426950408, 1.4426950408, 1.4426950408};");
-        w.line("MOV fogc, fogColor;");
-        w.line("MOV fogc.w, one;");
-        if (ff.fogMode == GL_LINEAR || ff.fogMode == GL_EXP || ff.fogMode == GL_EXP2)
-            w.line("ATTRIB fogCoord = fragment.fogcoord;");
-        switch (ff.fogMode) {
-        case GL_LINEAR:
-            w.line("SUB fogc.w, fogParams.z, fogCoord.x;");
-            w.line("MUL_SAT fogc.w, fogc.w, fogParams.w;");
-            break;
-        case GL_EXP:
-            w.line("MUL fogc.w, fogParams.x, fogCoord.x;");
-            w.line("MUL fogc.w, fogc.w, -log2e;");
-            w.line("EX2_SAT fogc.w, fogc.w;");
-            break;
-        case GL_EXP2:
-            w.line("MUL fogc.w, fogParams.x, fogCoord.x;");
-            w.line("MUL fogc.w, fogc.w, fogc.w;");
-            w.line("MUL fogc.w, fogc.w, -log2e;");
-            w.line("EX2_SAT fogc.w, fogc.w;");
-            break;
-        default: break;
-        }
-    }
-
-    // Until a stage writes it, every register holds a value in [0, 1].
-    bool written[8] = {};
-    const auto nonNegative = [&](GLenum r) {
-        const int i = writableIndex(r);
-        return i < 0 || !written[i];
-    };
-
-    static const char* const variableTemps[4] = {"vA", "vB", "vC", "vD"};
-    for (int k = 0; k < s.generalCombiners; ++k) {
-        const CombinerStage& stage = s.stages[k];
-        w.line("# general combiner %d", k);
-        bool rgbNeeded[4], alphaNeeded[4];
-        neededVariables(stage.rgb, rgbNeeded);
-        neededVariables(stage.alpha, alphaNeeded);
-        for (int v = 0; v < 4; ++v) {
-            const CombinerInput& rgb = stage.rgb.variables[v];
-            const CombinerInput& alpha = stage.alpha.variables[v];
-            const char* t = variableTemps[v];
-            const char* rgbName = registerName(rgb.input);
-            const char* alphaName = registerName(alpha.input);
-            if (rgbNeeded[v]) checkRegister(rgb.input, problem);
-            if (alphaNeeded[v]) checkRegister(alpha.input, problem);
-            const bool doRgb = rgbNeeded[v] && rgbName;
-            const bool doAlpha = alphaNeeded[v] && alphaName;
-            if (doRgb) w.line("MOV %s.xyz, %s%s;", t, rgbName, rgb.usage == GL_ALPHA ? ".w" : "");
-            if (doAlpha) w.line("MOV %s.w, %s%s;", t, alphaName, alpha.usage == GL_BLUE ? ".z" : ".w");
-            const bool rgbPositive = nonNegative(rgb.input), alphaPositive = nonNegative(alpha.input);
-            if (doRgb && doAlpha && rgb.mapping == alpha.mapping && rgbPositive == alphaPositive) {
-                writeMapping(w, t, "xyzw", rgb.mapping, rgbPositive);
-            } else {
-                if (doRgb) writeMapping(w, t, "xyz", rgb.mapping, rgbPositive);
-                if (doAlpha) writeMapping(w, t, "w", alpha.mapping, alphaPositive);
-            }
-        }
-        const GLenum rgbOutputs[3] = {stage.rgb.abOutput, stage.rgb.cdOutput, stage.rgb.sumOutput};
-        const GLenum alphaOutputs[3] = {stage.alpha.abOutput, stage.alpha.cdOutput, stage.alpha.sumOutput};
-        const bool anyAb = rgbNeeded[0] || alphaNeeded[0];
-        const bool anyCd = rgbNeeded[2] || alphaNeeded[2];
-        if (anyAb) {
-            w.line("MUL gAB, vA, vB;");
-            if (stage.rgb.abDotProduct && rgbNeeded[0]) w.line("DP3 gAB.xyz, vA, vB;");
-        }
-        if (anyCd) {
-            w.line("MUL gCD, vC, vD;");
-            if (stage.rgb.cdDotProduct && rgbNeeded[2]) w.line("DP3 gCD.xyz, vC, vD;");
-        }
-        const bool rgbSum = stage.rgb.sumOutput != GL_DISCARD_NV;
-        const bool alphaSum = stage.alpha.sumOutput != GL_DISCARD_NV;
-        // The mux reads spare 0 alpha of this stage's input registers.
-        if ((rgbSum && stage.rgb.muxSum) || (alphaSum && stage.alpha.muxSum)) w.line("SUB hMux, rSp0.w, half;");
-        const auto sumOrMux = [&](const char* mask, bool mux) {
-            if (mux)
-                w.line("CMP gSum.%s, hMux, gAB, gCD;", mask);
-            else
-                w.line("ADD gSum.%s, gAB, gCD;", mask);
-        };
-        if (rgbSum && alphaSum && stage.rgb.muxSum == stage.alpha.muxSum) {
-            sumOrMux("xyzw", stage.rgb.muxSum);
-        } else {
-            if (rgbSum) sumOrMux("xyz", stage.rgb.muxSum);
-            if (alphaSum) sumOrMux("w", stage.alpha.muxSum);
-        }
-        const float scaleRgb = scaleValue(stage.rgb.scale), scaleAlpha = scaleValue(stage.alpha.scale);
-        const float biasRgb = stage.rgb.bias == GL_BIAS_BY_NEGATIVE_ONE_HALF_NV ? -0.5f : 0.0f;
-        const float biasAlpha = stage.alpha.bias == GL_BIAS_BY_NEGATIVE_ONE_HALF_NV ? -0.5f : 0.0f;
-        static const char* const results[3] = {"gAB", "gCD", "gSum"};
-        const bool dots[3] = {stage.rgb.abDotProduct != 0, stage.rgb.cdDotProduct != 0, false};
-        for (int o = 0; o < 3; ++o) {
-            if (rgbOutputs[o] == GL_DISCARD_NV && alphaOutputs[o] == GL_DISCARD_NV) continue;
-            const char* g = results[o];
-            if (biasRgb != 0.0f || biasAlpha != 0.0f)
-                w.line("ADD %s, %s, {%g, %g, %g, %g};", g, g, biasRgb, biasRgb, biasRgb, biasAlpha);
-            if (scaleRgb != 1.0f || scaleAlpha != 1.0f)
-                w.line("MUL %s, %s, {%g, %g, %g, %g};", g, g, scaleRgb, scaleRgb, scaleRgb, scaleAlpha);
-            // A plain product of two mapped values, at most unit scale and no bias, stays in
-            // [-1, 1]; sums, dot products and larger scales are clamped.
-            const bool inRange = o < 2 && !dots[o] && scaleRgb <= 1.0f && scaleAlpha <= 1.0f && biasRgb == 0.0f &&
-                                 biasAlpha == 0.0f;
-            if (!inRange) {
-                w.line("MAX %s, %s, -one;", g, g);
-                w.line("MIN %s, %s, one;", g, g);
-            }
-        }
-        // Both portions read the stage's input registers, so the writes come last.
-        for (int o = 0; o < 3; ++o) {
-            checkRegister(rgbOutputs[o], problem);
-            checkRegister(alphaOutputs[o], problem);
-            const char* rgbTo = registerName(rgbOutputs[o]);
-            const char* alphaTo = registerName(alphaOutputs[o]);
-            for (GLenum r : {rgbOutputs[o], alphaOutputs[o]})
-                if (writableIndex(r) >= 0) written[writableIndex(r)] = true;
-            if (rgbTo && rgbOutputs[o] == alphaOutputs[o]) {
-                w.line("MOV %s, %s;", rgbTo, results[o]);
-                continue;
-            }
-            if (rgbTo) w.line("MOV %s.xyz, %s;", rgbTo, results[o]);
-            if (alphaTo) w.line("MOV %s.w, %s;", alphaTo, results[o]);
-        }
-    }
-
-    w.line("# final combiner");
-    static const char* const finalTemps[7] = {"fA", "fB", "fC", "fD", "fE", "fF", "fG"};
-    const auto finalVariable = [&](int v) {
-        const CombinerInput& in = s.finalInputs[v];
-        checkRegister(in.input, problem);
-        const char* from = in.input == GL_E_TIMES_F_NV                     ? "fEF"
-                           : in.input == GL_SPARE0_PLUS_SECONDARY_COLOR_NV ? "fSP"
-                                                                           : registerName(in.input);
-        if (!from) return;
-        const char* t = finalTemps[v];
-        if (v == 6)
-            w.line("MOV %s.w, %s%s;", t, from, in.usage == GL_BLUE ? ".z" : ".w");
-        else
-            w.line("MOV %s.xyz, %s%s;", t, from, in.usage == GL_ALPHA ? ".w" : "");
-        const char* mask = v == 6 ? "w" : "xyz";
-        // E·F and spare 0 plus secondary are built from non-negative values.
-        const bool positive = in.input == GL_E_TIMES_F_NV || in.input == GL_SPARE0_PLUS_SECONDARY_COLOR_NV ||
-                              nonNegative(in.input);
-        if (in.mapping == GL_UNSIGNED_INVERT_NV) {
-            if (!positive) w.line("MOV_SAT %s.%s, %s;", t, mask, t);
-            else if (in.input == GL_SPARE0_PLUS_SECONDARY_COLOR_NV) w.line("MIN %s.%s, %s, one;", t, mask, t);
-            w.line("SUB %s.%s, one, %s;", t, mask, t);
-        } else if (!positive) {
-            w.line("MAX %s.%s, %s, zero;", t, mask, t);
-        }
-    };
-    if (finalReads(s, GL_E_TIMES_F_NV)) {
-        finalVariable(4);
-        finalVariable(5);
-        w.line("MUL fEF.xyz, fE, fF;");
-        w.line("MOV fEF.w, zero;");
-    }
-    if (finalReads(s, GL_SPARE0_PLUS_SECONDARY_COLOR_NV)) {
-        w.line("MAX fSP, rSp0, zero;");
-        w.line("MAX fOut, rSec, zero;");
-        w.line("ADD fSP.xyz, fSP, fOut;");
-        if (s.colorSumClamp) w.line("MOV_SAT fSP.xyz, fSP;");
-        w.line("MOV fSP.w, zero;");
-    }
-    for (int v : {0, 1, 2, 3, 6}) finalVariable(v);
-    w.line("LRP fOut.xyz, fA, fB, fC;");
-    w.line("ADD_SAT fOut.xyz, fOut, fD;");
-    w.line("MOV fOut.w, fG;");
-    w.line("MOV result.color, fOut;");
-    w.line("END");
-    if (!problem.empty()) {
-        // Part of the key, so each set-up that cannot be expressed is reported once.
-        out += "# cannot express: ";
-        out += problem;
-        out += '\n';
-    }
-}
 
 // ---- Binding ----
 
@@ -515,12 +132,17 @@ FixedFunctionState queryFixedFunction() {
     return ff;
 }
 
+void forgetPrograms() {
+    emulation.programs.clear();
+    emulation.setUps.clear();
+}
+
 // Programs belong to the context that compiled them; a new context starts an empty cache.
 void followContext() {
     SDL_GLContext current = SDL_GL_GetCurrentContext();
     if (current == emulation.context) return;
     emulation.context = current;
-    emulation.cache.clear();
+    forgetPrograms();
     emulation.fallbackProgram = 0;
     emulation.fallbackTried = false;
     emulation.boundProgram = 0;
@@ -565,9 +187,10 @@ GLuint fallbackProgram() {
     return emulation.fallbackProgram;
 }
 
-GLuint programFor(const std::string& text) {
-    for (const CachedProgram& p : emulation.cache)
-        if (p.text == text) return p.name;
+// The program of the generated text, compiled on its first use.
+std::size_t programFor(const std::string& text) {
+    for (std::size_t i = 0; i < emulation.programs.size(); ++i)
+        if (emulation.programs[i].text == text) return i;
     CachedProgram entry;
     entry.text = text;
     std::string error;
@@ -584,15 +207,28 @@ GLuint programFor(const std::string& text) {
         logDebug("register combiners: the set-up cannot run as a fragment program (%s); it draws the lit colour\n%s",
                  error.c_str(), text.c_str());
     }
-    emulation.cache.push_back(std::move(entry));
-    return emulation.cache.back().name;
+    emulation.programs.push_back(std::move(entry));
+    return emulation.programs.size() - 1;
+}
+
+// The program of the recorded set-up under the fixed-function state in force; the text is
+// written only for a set-up not met before.
+GLuint programForSetUp() {
+    const FixedFunctionState fixedFunction = queryFixedFunction();
+    for (const CachedSetUp& known : emulation.setUps)
+        if (known.state == emulation.state && known.fixedFunction == fixedFunction)
+            return emulation.programs[known.program].name;
+    generateCombinerProgram(emulation.state, fixedFunction, emulation.text, emulation.problem);
+    ++emulation.generationCount;
+    const std::size_t program = programFor(emulation.text);
+    emulation.setUps.push_back({emulation.state, fixedFunction, program});
+    return emulation.programs[program].name;
 }
 
 void bindProgram() {
     if (!emulation.enabled) return;
     followContext();
-    generateProgram(emulation.state, queryFixedFunction(), emulation.text, emulation.problem);
-    GLuint name = programFor(emulation.text);
+    GLuint name = programForSetUp();
     const bool generated = name != 0;
     if (!name) name = fallbackProgram();
     if (!name) {
@@ -604,8 +240,8 @@ void bindProgram() {
     emulation.fp.bindProgram(GL_FRAGMENT_PROGRAM_ARB, name);
     emulation.boundProgram = generated ? name : 0;
     if (generated) {
-        emulation.fp.programLocalParameter4fv(GL_FRAGMENT_PROGRAM_ARB, 0, emulation.state.constantColors[0]);
-        emulation.fp.programLocalParameter4fv(GL_FRAGMENT_PROGRAM_ARB, 1, emulation.state.constantColors[1]);
+        emulation.fp.programLocalParameter4fv(GL_FRAGMENT_PROGRAM_ARB, 0, emulation.constantColors[0]);
+        emulation.fp.programLocalParameter4fv(GL_FRAGMENT_PROGRAM_ARB, 1, emulation.constantColors[1]);
     }
 }
 
@@ -633,10 +269,10 @@ CombinerPortion* portionOf(GLenum stage, GLenum portion) {
 void setConstantColor(GLenum name, const float* rgba) {
     const int c = name == GL_CONSTANT_COLOR0_NV ? 0 : name == GL_CONSTANT_COLOR1_NV ? 1 : -1;
     if (c < 0) return;
-    for (int i = 0; i < 4; ++i) emulation.state.constantColors[c][i] = std::clamp(rgba[i], 0.0f, 1.0f);
+    for (int i = 0; i < 4; ++i) emulation.constantColors[c][i] = std::clamp(rgba[i], 0.0f, 1.0f);
     if (emulation.enabled && emulation.boundProgram)
         emulation.fp.programLocalParameter4fv(GL_FRAGMENT_PROGRAM_ARB, static_cast<GLuint>(c),
-                                              emulation.state.constantColors[c]);
+                                              emulation.constantColors[c]);
 }
 
 void setScalarParameter(GLenum name, float value) {
@@ -839,21 +475,22 @@ void combinerEmulationCapChanged(GLenum cap) {
 
 void releaseCombinerEmulation() {
     if (!emulation.fp.deletePrograms || SDL_GL_GetCurrentContext() != emulation.context) {
-        emulation.cache.clear();
+        forgetPrograms();
         emulation.fallbackProgram = 0;
         return;
     }
     if (emulation.enabled) glDisable(GL_FRAGMENT_PROGRAM_ARB);
     emulation.enabled = false;
-    for (const CachedProgram& p : emulation.cache)
+    for (const CachedProgram& p : emulation.programs)
         if (p.name) emulation.fp.deletePrograms(1, &p.name);
     if (emulation.fallbackProgram) emulation.fp.deletePrograms(1, &emulation.fallbackProgram);
-    emulation.cache.clear();
+    forgetPrograms();
     emulation.fallbackProgram = 0;
     emulation.fallbackTried = false;
     emulation.boundProgram = 0;
 }
 
+int combinerEmulationGenerationCount() { return emulation.generationCount; }
 int combinerEmulationCompileCount() { return emulation.compileCount; }
 int combinerEmulationFailureCount() { return emulation.failureCount; }
 const std::string& combinerEmulationProgramText() { return emulation.text; }

@@ -2,7 +2,8 @@
 // GL_NV_register_combiners on drivers that only offer GL_ARB_fragment_program. The thirteen
 // entry points record the combiner state; while GL_REGISTER_COMBINERS_NV is enabled (through
 // glDispatch's enable path) a fragment program generated from that state is bound. Programs
-// are cached by their text, so a pass that sends the same set-up every frame compiles once.
+// are kept per set-up, so a pass that sends the same set-up every frame writes its program
+// text once, and set-ups with the same text share one compiled program.
 //
 // The program reads the fixed-function texture units 0..3 as the registers TEXTURE0..3,
 // sampling whichever target (1D, 2D, 3D or cube map) is enabled on each unit when the program
@@ -36,9 +37,10 @@ void combinerEmulationCapChanged(GLenum cap);
 // Deletes the compiled programs; call with the context still current, before it is destroyed.
 void releaseCombinerEmulation();
 
-// For tests: how many programs were handed to the driver since installation, how many
-// set-ups failed (each logged once), the last generated text, and a hook that may rewrite a
-// program's text before it reaches the driver.
+// For tests: how many program texts were written and how many programs were handed to the
+// driver since installation, how many set-ups failed (each logged once), the last generated
+// text, and a hook that may rewrite a program's text before it reaches the driver.
+int combinerEmulationGenerationCount();
 int combinerEmulationCompileCount();
 int combinerEmulationFailureCount();
 const std::string& combinerEmulationProgramText();

@@ -335,6 +335,16 @@ protected:
         glCaps.glActiveTextureARB(GL_TEXTURE0_ARB);
     }
 
+    // A flat normal map on unit 0 and a light from the side on unit 1.
+    Fragment litFromTheSide() {
+        Fragment f;
+        f.texture[0] = encode(0, 0, 1);
+        f.texture[1] = encode(0.6f, 0, 0.8f);
+        setTexture(0, f.texture[0]);
+        setTexture(1, f.texture[1]);
+        return f;
+    }
+
     // Sends the set-up, draws a quad at eye depth 4 through the combiners and reads it back.
     // The test context has no alpha bits, so a second draw over white multiplies the
     // framebuffer by the source alpha and reads that as the alpha.
@@ -608,11 +618,7 @@ TEST_F(CombinerEmulation, TheGridPassesLightAFlatBumpPicture) {
 }
 
 TEST_F(CombinerEmulation, TheSameSetUpEveryFrameCompilesOnce) {
-    Fragment f;
-    f.texture[0] = encode(0, 0, 1);
-    f.texture[1] = encode(0.6f, 0, 0.8f);
-    setTexture(0, f.texture[0]);
-    setTexture(1, f.texture[1]);
+    Fragment f = litFromTheSide();
     const int before = combinerEmulationCompileCount();
     const Color first = draw(diffuseBumpSetup(), f);
     EXPECT_EQ(combinerEmulationCompileCount(), before + 1);
@@ -625,6 +631,41 @@ TEST_F(CombinerEmulation, TheSameSetUpEveryFrameCompilesOnce) {
     draw(diffuseBumpSetup(), f);
     draw(specularBumpSetup(), f);
     EXPECT_EQ(combinerEmulationCompileCount(), before + 2);
+    EXPECT_EQ(combinerEmulationFailureCount(), 0);
+}
+
+// Binding a set-up met before, whichever way it was reached, writes no program text; a change
+// of the combiners or of the texture targets they sample does.
+TEST_F(CombinerEmulation, EachSetUpIsWrittenOnce) {
+    Fragment f = litFromTheSide();
+    const auto written = [start = combinerEmulationGenerationCount()] {
+        return combinerEmulationGenerationCount() - start;
+    };
+    draw(diffuseBumpSetup(), f);
+    EXPECT_EQ(written(), 1);
+    for (int frame = 0; frame < 3; ++frame) draw(diffuseBumpSetup(), f);
+    EXPECT_EQ(written(), 1) << "the same set-up, frame after frame";
+
+    // Sent again while the combiners are on, the set-up passes through states of its own on
+    // the way; the second time round none is new.
+    glDispatch.enable(GL_REGISTER_COMBINERS_NV);
+    send(specularBumpSetup());
+    send(diffuseBumpSetup());
+    const int onTheWay = written();
+    EXPECT_GT(onTheWay, 1);
+    send(specularBumpSetup());
+    send(diffuseBumpSetup());
+    glDispatch.disable(GL_REGISTER_COMBINERS_NV);
+    EXPECT_EQ(written(), onTheWay) << "the same calls with the combiners on";
+
+    // Unit 1 as a cube map samples differently: a text of its own, once.
+    setTexture(1, f.texture[1], true);
+    draw(diffuseBumpSetup(), f);
+    draw(diffuseBumpSetup(), f);
+    EXPECT_EQ(written(), onTheWay + 1) << "unit 1 a cube map";
+    setTexture(1, f.texture[1]);
+    draw(diffuseBumpSetup(), f);
+    EXPECT_EQ(written(), onTheWay + 1) << "unit 1 back to 2D";
     EXPECT_EQ(combinerEmulationFailureCount(), 0);
 }
 
