@@ -137,7 +137,7 @@ TEST_F(MontageRendering, TheTrailKeepsAFadingCopyOfThePreviousFrame) {
         std::unique_ptr<ZoomGlowFade> owner;
         if (shared) owner = std::make_unique<ZoomGlowFade>(&patch, 0, 1000);
         ASSERT_EQ(screenCopyTexture != nullptr, shared);
-        RewindMontage montage;
+        RewindMontage montage(shared ? owner->screenCopy() : nullptr);
         montage.add(&patch, 0, 10000, 10000);
         const Rgb colour = {200, 120, 40};
         // The first frame: the texture laid over it is still empty and adds nothing.
@@ -166,6 +166,32 @@ TEST_F(MontageRendering, TheTrailKeepsAFadingCopyOfThePreviousFrame) {
         expectNear(at(0.75f, 0.5f), {189, 113, 37}, 2, "20 ms on, right");
         EXPECT_EQ(patch.times, (std::vector<int>{0, 1000, 2000, 0, 20}));
     }
+    EXPECT_TRUE(messages.empty());
+}
+
+// The glow that made the shared texture goes first, as an earlier child of a track may: the
+// montage keeps trailing through the texture, and its GL object goes with the montage.
+TEST_F(MontageRendering, TheSharedTextureOutlivesTheGlowThatMadeIt) {
+    MovingPatch patch;
+    auto owner = std::make_unique<ZoomGlowFade>(&patch, 0, 1000);
+    const GLuint sharedName = screenCopyTexture->glName;
+    {
+        RewindMontage montage(owner->screenCopy());
+        montage.add(&patch, 0, 10000, 10000);
+        montage.render(0);  // kept in the shared texture
+        owner.reset();
+        EXPECT_EQ(screenCopyTexture, nullptr);
+        EXPECT_TRUE(glIsTexture(sharedName));
+
+        // The previous frame comes from the shared texture, then the next from the montage's own.
+        montage.render(1000);
+        expectNear(at(0.25f, 0.5f), {25, 15, 5}, 2, "the old patch, an eighth");
+        expectNear(at(0.75f, 0.5f), {175, 105, 35}, 2, "the new patch, seven eighths");
+        montage.render(2000);
+        expectNear(at(0.25f, 0.5f), {3, 2, 1}, 2, "the old patch, a sixty-fourth");
+        expectNear(at(0.75f, 0.5f), {197, 118, 39}, 2, "the new patch");
+    }
+    EXPECT_FALSE(glIsTexture(sharedName));
     EXPECT_TRUE(messages.empty());
 }
 
@@ -233,7 +259,7 @@ TEST_F(MontageRendering, TheTrailStepsEveryChannelAtLeastOneLevelTowardsTheNewPi
     Section unused;
     ZoomGlowFade owner(&unused, 0, 1000);
     StillPicture before({112, 100, 200}), after({100, 112, 100});
-    RewindMontage montage;
+    RewindMontage montage(owner.screenCopy());
     montage.add(&before, 0, 0, 1000);
     montage.add(&after, 0, 0, 1000);
     montage.render(1000);
@@ -273,7 +299,7 @@ TEST_F(MontageRendering, AWindowsPictureLeavesTheFrameWithinABoundedNumberOfFram
         const std::vector<std::uint8_t>& expected = plain[k];
         // A few frames of the first picture, then the second's.
         const int change = 5 * c.step;
-        RewindMontage montage;
+        RewindMontage montage(owner.screenCopy());
         montage.add(c.first, 0, 0, change);
         montage.add(c.second, 0, 0, 100000);
         int time = 0;
@@ -293,7 +319,7 @@ TEST_F(MontageRendering, AStillPictureFedToTheTrailBecomesExactlyItselfWithoutFr
     const std::vector<std::uint8_t> expected = plainFrame(gl, gradient);
     Section unused;
     ZoomGlowFade owner(&unused, 0, 1000);
-    RewindMontage montage;
+    RewindMontage montage(owner.screenCopy());
     montage.add(&opposite, 0, 0, 1000);
     montage.add(&gradient, 0, 0, 100000);
     montage.render(1000);
