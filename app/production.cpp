@@ -63,7 +63,7 @@ void showLoadingPicture() {
 }
 
 // The 3D sections. ZoomGlowFade comes first among the screen-copy users: it creates the
-// shared texture, which the montage copies when it is built.
+// shared texture, which the montage shares.
 void buildSceneTrack(Sequence& track, std::unique_ptr<Effect>& tunnel, std::vector<Scene*>& scenes,
                      RewindMontage*& rewind) {
     auto opening = std::make_unique<MorphShapeScene>();
@@ -71,7 +71,9 @@ void buildSceneTrack(Sequence& track, std::unique_ptr<Effect>& tunnel, std::vect
     scenes.push_back(&opening->sceneA);
     scenes.push_back(&opening->sceneB);
     track.add(std::move(opening), 61700);
-    track.add(std::make_unique<ZoomGlowFade>(openingEffect, 61700, 2000), 2000);
+    auto zoomGlow = std::make_unique<ZoomGlowFade>(openingEffect, 61700, 2000);
+    const std::shared_ptr<Texture> screenCopy = zoomGlow->screenCopy();
+    track.add(std::move(zoomGlow), 2000);
     auto hall = std::make_unique<SceneEffect>("scenka4c.lws", nullptr, 1.0f);
     Effect* hallEffect = hall.get();
     scenes.push_back(&hall->scene());
@@ -99,7 +101,7 @@ void buildSceneTrack(Sequence& track, std::unique_ptr<Effect>& tunnel, std::vect
     // Continues the shards from where their own slot ended.
     track.add(std::make_unique<LevelGlow>(shardsEffect, 5000), 21000);
     // Windows of the shards, the tunnel, scene ten and the hall, each played backwards.
-    auto montage = std::make_unique<RewindMontage>();
+    auto montage = std::make_unique<RewindMontage>(screenCopy);
     montage->add(shardsEffect, 20000, -2000, 10000);
     montage->add(tunnel.get(), 16000, 13000, 5000);
     montage->add(sceneTenEffect, 12000, 6000, 6000);

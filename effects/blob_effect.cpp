@@ -3,7 +3,6 @@
 #include "platform/gl/gl_caps.h"
 #include "platform/gl/gl_dispatch.h"
 #include "platform/gl/render_state.h"
-#include "scene/current_scene.h"
 #include "texture/texture.h"
 #include "texture/texture_cache.h"
 
@@ -31,7 +30,7 @@ BlobEffect::BlobEffect()
     Envelope level;
     level.makeConstant(blobThreshold);
     blob_->setThreshold(level);
-    scene_.render(0);
+    scene_.pose(0);
 }
 
 Vec3 BlobEffect::beamBase(int j, int time) {
@@ -61,9 +60,6 @@ void BlobEffect::render(int time) {
     const float t = static_cast<float>(time);
 
     glPushMatrix();
-    // The camera's frustum is sized by the current scene's unit scale; the section before
-    // this one left its own scene current.
-    currentScene = &scene_;
     scene_.camera->apply(scene_.currentFrame);
     blob_->update(t * 0.030000001f);
     glScalef(50.0f, 50.0f, 50.0f);

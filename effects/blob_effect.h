@@ -25,7 +25,7 @@ public:
     static constexpr int beamCount = 15;
 
     // Takes the two textures from the cache, builds the blob and loads "scenes/scenka_7.lws",
-    // rendering it once at 0 ms so its camera is placed before the first frame.
+    // posing it at 0 ms so its camera is placed before the first frame. Draws nothing.
     BlobEffect();
 
     // The blob through the scene's camera as the previous render left it (one frame late),

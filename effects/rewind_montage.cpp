@@ -43,15 +43,16 @@ MontageWindows::Placement MontageWindows::at(int time) const {
     return {effect, lineTime(sum, durations_.at(i), starts_.at(i), ends_.at(i), time)};
 }
 
-RewindMontage::RewindMontage() : own_(createScreenCopyTexture()), trail_(std::make_unique<TrailBlend>()) {
-    target_ = previous_ = screenCopyTexture ? screenCopyTexture : own_.get();
+RewindMontage::RewindMontage(std::shared_ptr<Texture> screenCopy)
+    : shared_(std::move(screenCopy)),
+      own_(createScreenCopyTexture()),
+      target_(shared_ ? shared_.get() : own_.get()),
+      previous_(target_),
+      trail_(std::make_unique<TrailBlend>()) {
     if (trail_->available()) fresh_ = createScreenCopyTexture();
 }
 
-RewindMontage::~RewindMontage() {
-    own_->release();
-    if (fresh_) fresh_->release();
-}
+RewindMontage::~RewindMontage() = default;
 
 float RewindMontage::trailWeight(int elapsed) { return std::pow(0.5f, static_cast<float>(elapsed) * 0.003f); }
 

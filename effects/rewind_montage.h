@@ -6,6 +6,7 @@
 // next frame's previous picture.
 
 #include "effects/dyn_array.h"
+#include "effects/screen_copy.h"
 #include "timeline/effect.h"
 
 #include <memory>
@@ -44,13 +45,13 @@ private:
 
 class RewindMontage : public Effect {
 public:
-    // Takes screenCopyTexture, which the production's ZoomGlowFade has created before, as
-    // both the first target and the first previous picture, and makes a texture of its
-    // own to alternate with it. Without a shared texture the montage trails through its own
-    // alone.
-    RewindMontage();
-    // Deletes its own textures' GL objects and the trail's program, so it must run while the
-    // context is current.
+    // Shares `screenCopy` (in the production, ZoomGlowFade::screenCopy()) and takes it as
+    // both the first target and the first previous picture, and makes a texture of its own
+    // to alternate with it. Without a shared texture the montage trails through its own
+    // alone. The context must be current.
+    explicit RewindMontage(std::shared_ptr<Texture> screenCopy = nullptr);
+    // Its textures' GL objects (the shared one's when it is the last owner) and the trail's
+    // program go with it, so it must go while the context is current.
     ~RewindMontage() override;
     RewindMontage(const RewindMontage&) = delete;
     RewindMontage& operator=(const RewindMontage&) = delete;
@@ -68,10 +69,13 @@ public:
 private:
     MontageWindows windows_;
     int lastTime_ = 0;
+    // Shared with the glows, which may go first: the trail keeps running through it.
+    std::shared_ptr<Texture> shared_;
+    ScreenCopy own_;
+    // Each is shared_ or own_.
     Texture* target_;    // the current frame is copied into it
     Texture* previous_;  // holds the previous frame
-    std::unique_ptr<Texture> own_;
     std::unique_ptr<TrailBlend> trail_;
     // The new picture, copied out for the trail's program; none where GL blends the trail.
-    std::unique_ptr<Texture> fresh_;
+    ScreenCopy fresh_;
 };

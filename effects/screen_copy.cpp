@@ -13,9 +13,14 @@
 
 Texture* screenCopyTexture = nullptr;
 
-std::unique_ptr<Texture> createScreenCopyTexture() {
+void ReleasingDelete::operator()(Texture* texture) const {
+    texture->release();
+    delete texture;
+}
+
+ScreenCopy createScreenCopyTexture() {
     const std::vector<std::uint8_t> zeros(std::size_t(screenCopyEdge) * screenCopyEdge * 4, 0);
-    auto texture = std::make_unique<Texture>(screenCopyEdge, screenCopyEdge, zeros.data(), Texture::Rgba);
+    ScreenCopy texture(new Texture(screenCopyEdge, screenCopyEdge, zeros.data(), Texture::Rgba));
     // The copies are only ever stretched over the screen. One filter for both directions
     // spares the driver choosing per pixel at the 1:1 rows of a 480-line screen, and edge
     // clamping keeps the frame's left and right columns from bleeding into each other.

@@ -8,14 +8,22 @@
 class Effect;
 class Texture;
 
-// Borrowed by every reader: the production's ZoomGlowFade owns it and is built before any
-// other user. Null while no ZoomGlowFade exists.
+// Borrowed by the glows for the frame they draw: the production's ZoomGlowFade owns it and
+// is built before any other user. Null while no ZoomGlowFade exists. Whoever draws with it
+// across frames and may outlive the glow shares ZoomGlowFade::screenCopy() instead.
 extern Texture* screenCopyTexture;
 
 constexpr int screenCopyEdge = 512;
 
+// Deletes the texture's GL object along with the texture, so the last owner of a screen copy
+// frees it; that owner goes while the context is current.
+struct ReleasingDelete {
+    void operator()(Texture* texture) const;
+};
+using ScreenCopy = std::unique_ptr<Texture, ReleasingDelete>;
+
 // A 512 × 512 RGBA render target with every texel zero. Load time only.
-std::unique_ptr<Texture> createScreenCopyTexture();
+ScreenCopy createScreenCopyTexture();
 
 // Lines of the capture viewport: the whole 480-line screen, else 512 (every other mode is
 // taller than the texture).

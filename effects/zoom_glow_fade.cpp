@@ -20,7 +20,6 @@ ZoomGlowFade::ZoomGlowFade(Effect* wrapped, int timeOffset, int length)
 }
 
 ZoomGlowFade::~ZoomGlowFade() {
-    screenCopy_->release();
     if (screenCopyTexture == screenCopy_.get()) screenCopyTexture = nullptr;
 }
 

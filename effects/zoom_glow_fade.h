@@ -12,15 +12,20 @@ class Texture;
 class ZoomGlowFade : public Effect {
 public:
     // `wrapped` is borrowed and rendered at time + timeOffset, continuing from where its own
-    // slot ended. Creates screenCopyTexture, which this effect owns: the production builds
-    // exactly one, before every other user of the texture.
+    // slot ended. Creates screenCopyTexture and publishes it: the production builds exactly
+    // one, before every other user of the texture.
     ZoomGlowFade(Effect* wrapped, int timeOffset, int length);
-    // Deletes the shared texture's GL object, so it must run while the context is current.
+    // Withdraws screenCopyTexture. The texture's GL object goes with its last owner, so that
+    // one must go while the context is current.
     ~ZoomGlowFade() override;
     ZoomGlowFade(const ZoomGlowFade&) = delete;
     ZoomGlowFade& operator=(const ZoomGlowFade&) = delete;
 
     void render(int time) override;
+
+    // The texture published as screenCopyTexture, for a user that keeps drawing with it
+    // whichever of the two goes first.
+    const std::shared_ptr<Texture>& screenCopy() const { return screenCopy_; }
 
     // The alpha of each of the four copies: a quarter at time 0, nothing at the length.
     static float alphaAt(int time, int length);
@@ -33,5 +38,5 @@ private:
     Effect* wrapped_;
     int timeOffset_;
     int length_;
-    std::unique_ptr<Texture> screenCopy_;  // published as screenCopyTexture
+    std::shared_ptr<Texture> screenCopy_;  // published as screenCopyTexture
 };

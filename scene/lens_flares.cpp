@@ -138,7 +138,7 @@ void drawLensFlares(Scene& scene) {
     camera.viewDirection(view);
     vec3Normalize(view);
     camera.worldPosition(eye);
-    const float nearDistance = camera.nearDistance(scene.unitScale);
+    const float nearDistance = camera.nearDistance();
 
     Mat4 clip;
     flareClipMatrix(camera, clip);

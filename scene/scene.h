@@ -48,6 +48,10 @@ public:
     // the lens flares. Leaves the projection, the view and the lights set for whatever the
     // caller draws next in the scene's camera space. Without a camera nothing is drawn.
     void render(int milliseconds);
+    // Sets the frame and places the objects, lights and camera as a render at this time
+    // would, without drawing or any GL call: for a caller that draws through the camera
+    // before the scene's first render.
+    void pose(int milliseconds);
     // Gets the flare textures from the cache once; render calls it.
     void fetchFlareTextures();
     int lightCount() const { return static_cast<int>(lights.size()); }
@@ -78,4 +82,8 @@ public:
     std::vector<std::int32_t> blended;  // per object: its mesh has additive or transparent surfaces
     std::unique_ptr<GlareSwitch> glareSwitch;
     FrustumPlane viewPlanes[6];  // of the latest render
+
+private:
+    // The frame a time in milliseconds from the effect's start falls on.
+    float frameAt(int milliseconds) const;
 };

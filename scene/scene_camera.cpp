@@ -1,12 +1,11 @@
 #include "scene/scene_camera.h"
 
-#include "scene/current_scene.h"
 #include "scene/item_transform.h"
 #include "scene/scene.h"
 
 #include <SDL2/SDL_opengl.h>
 
-SceneCamera::SceneCamera() {
+SceneCamera::SceneCamera(const Scene& scene) : scene_(scene) {
     zoom.makeConstant(1.0f);
     mat4Identity(localMatrix);
 }
@@ -77,16 +76,12 @@ void SceneCamera::viewMatrix(Mat4& out) const {
     mat4Multiply(look, back, out);
 }
 
-namespace {
-
-float currentUnitScale() { return currentScene ? currentScene->unitScale : 1.0f; }
-
-}  // namespace
+float SceneCamera::unitScale() const { return scene_.unitScale; }
 
 void SceneCamera::apply(double frame) {
     update(frame);
     zoom.evaluate(frame);
-    const double s = currentUnitScale();
+    const double s = unitScale();
     const double zoomValue = zoom.value;
     set(-0.133 * s, 0.133 * s, -0.1 * s, 0.1 * s, s * zoomValue * 0.08, s * 60.0);
     Mat4 view;
@@ -97,8 +92,8 @@ void SceneCamera::apply(double frame) {
 }
 
 void SceneCamera::frustumPlanes(FrustumPlane out[6]) const {
-    const float s = currentUnitScale();
-    const float n = nearDistance(s);
+    const float s = unitScale();
+    const float n = nearDistance();
     const float f = s * 60.0f;
     const float k = s * f / n;  // the far rectangle is the near one scaled by f / n
     Mat4 view, toWorld;

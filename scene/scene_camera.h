@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+class Scene;
+
 // A culling plane: a point p lies on its outer side when a·p.x + b·p.y + c·p.z + d ≥ 0.
 struct FrustumPlane {
     float a = 0, b = 0, c = 0, d = 0;
@@ -20,7 +22,8 @@ struct FrustumPlane {
 
 class SceneCamera : public Frustum {
 public:
-    SceneCamera();
+    // The camera of `scene`, which owns it and sizes its view by the scene's unit scale.
+    explicit SceneCamera(const Scene& scene);
     SceneCamera(const SceneCamera&) = delete;
     SceneCamera& operator=(const SceneCamera&) = delete;
 
@@ -36,16 +39,16 @@ public:
     void upVector(Vec3& out) const;
     // LookAt(origin, viewDirection, upVector) · T(−worldPosition).
     void viewMatrix(Mat4& out) const;
-    // update(frame) and the zoom at the frame; sets the frustum from the current scene's unit
-    // scale (the zoom moves only the near plane), loads the view matrix on the modelview
-    // matrix and the frustum on the projection matrix, leaving the modelview matrix current.
-    // Outside Scene::render the unit scale is that of the most recently rendered scene.
+    // update(frame) and the zoom at the frame; sets the frustum from its scene's unit scale
+    // (the zoom moves only the near plane), loads the view matrix on the modelview matrix and
+    // the frustum on the projection matrix, leaving the modelview matrix current.
     void apply(double frame);
     // World-space planes left, right, top, bottom, near and far of the view apply() set up,
     // normals pointing out of the view.
     void frustumPlanes(FrustumPlane out[6]) const;
-    // The near distance for a unit scale at the latest zoom value.
-    float nearDistance(float unitScale) const { return unitScale * zoom.value * 0.08f; }
+    // The near distance at the latest zoom value.
+    float nearDistance() const { return unitScale() * zoom.value * 0.08f; }
+    float unitScale() const;
     SceneObject* parent() const { return sceneObjectByNumber(sceneObjects, parentIndex); }
     SceneObject* target() const { return sceneObjectByNumber(sceneObjects, targetIndex); }
 
@@ -56,4 +59,7 @@ public:
     Envelope zoom;
     Mat4 localMatrix;
     const SceneObjectList* sceneObjects = nullptr;  // set by finishLoad
+
+private:
+    const Scene& scene_;
 };

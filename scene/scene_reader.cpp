@@ -93,7 +93,7 @@ private:
             break;
         case KwFlareIntensity: readValue(lastLight() ? &lastLight()->flareIntensity : nullptr); break;
         case KwCameraMotion:
-            scene_.camera = std::make_unique<SceneCamera>();
+            scene_.camera = std::make_unique<SceneCamera>(scene_);
             kind_ = ItemKind::Camera;
             readMotionInto(&scene_.camera->motion);
             break;

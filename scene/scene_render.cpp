@@ -28,11 +28,23 @@ bool outsideView(const FrustumPlane planes[6], const Vec3 corners[8]) {
 
 }  // namespace
 
+float Scene::frameAt(int milliseconds) const { return static_cast<float>(milliseconds) * 0.001f * framesPerSecond; }
+
+void Scene::pose(int milliseconds) {
+    if (!camera) return;
+    currentFrame = frameAt(milliseconds);
+    const double frame = currentFrame;
+    for (auto& object : objects) object->update(frame);
+    for (auto& light : lights) light->update(frame);
+    camera->update(frame);
+    camera->zoom.evaluate(frame);
+}
+
 void Scene::render(int milliseconds) {
     currentScene = this;
     if (!camera) return;
     fetchFlareTextures();
-    currentFrame = static_cast<float>(milliseconds) * 0.001f * framesPerSecond;
+    currentFrame = frameAt(milliseconds);
     const double frame = currentFrame;
     RenderState& rs = *renderState;
 

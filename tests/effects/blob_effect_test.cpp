@@ -147,6 +147,15 @@ protected:
                                          "LightColor 255 255 255\nLgtIntensity 1\nLightType 1\n" +
                                          cameraLines(motionBlock({0, 0, -60, 0, 0, 0, 1, 1, 1})));
     }
+    // As writeScene, with the camera carried 60 units in front of the origin by a null object
+    // that stands at the origin until it is first placed.
+    void writeCarriedCameraScene() {
+        write("scenes/scenka_7.lws", objectAt("Objects\\wall.lwo", 0, 0, 0) + "AddNullObject Carrier\nObjectMotion " +
+                                         motionBlock({0, 0, -60, 0, 0, 0, 1, 1, 1}) + "AddLight\nLightMotion " +
+                                         motionBlock({0, 0, -100, 0, 0, 0, 1, 1, 1}) +
+                                         "LightColor 255 255 255\nLgtIntensity 1\nLightType 1\n" + cameraLines() +
+                                         "ParentObject 2\n");
+    }
     // Blue well over the grey the streaks add.
     static bool isBeam(const Rgb& c) { return c[2] > c[0] + 100 && c[2] > c[1] + 100; }
     static bool isGap(const Rgb& c) { return c[2] < c[0] + 20; }
@@ -184,6 +193,26 @@ TEST_F(BlobSection, TheBlobStandsBeforeItsSceneAmongTheBeams) {
         for (int x : {32, 26}) EXPECT_TRUE(isGap(at(x, 3))) << x;
         EXPECT_EQ(effect.blob().triangleCount() * 3, effect.blob().streakCount() * 2);
     }
+}
+
+// Building the section draws nothing, yet its first frame is already the one it draws at that
+// time ever after: the camera, carried by an object, stands in place from the start.
+TEST_F(BlobSection, BuildingDrawsNothingAndTheFirstFrameIsInPlace) {
+    writeCarriedCameraScene();
+    clear(0.2f, 0.4f, 0.6f);
+    const std::vector<std::uint8_t> before = gl.readRgba();
+    BlobEffect effect;
+    ASSERT_NE(effect.scene().camera, nullptr);
+    EXPECT_EQ(gl.readRgba(), before) << "drawn while built";
+
+    clear();
+    effect.render(0);
+    const std::vector<std::uint8_t> first = gl.readRgba();
+    const Rgb middle = centre();
+    EXPECT_GT(middle[0], 140) << "the blob in the middle of the view";
+    clear();
+    effect.render(0);
+    EXPECT_EQ(gl.readRgba(), first) << "the first frame differs from the same time drawn again";
 }
 
 TEST_F(BlobSection, WithoutItsSceneNothingIsDrawn) {

@@ -128,43 +128,58 @@ TEST_F(MontageRendering, AMontageWithoutWindowsReportsOnceAndDrawsNothing) {
     expectNear(at(0.5f, 0.5f), {90, 90, 90}, 0, "the frame as it was");
 }
 
-// As in the show, with the shared texture made first, and without one, when the montage
-// trails through its own texture alone.
+// As in the show, with the shared texture made first; with the glow that made it gone after
+// the first frame, as an earlier child of a track may go first, when the montage keeps
+// trailing through the texture and the texture's GL object goes with the montage; and without
+// one, when the montage trails through its own texture alone.
 TEST_F(MontageRendering, TheTrailKeepsAFadingCopyOfThePreviousFrame) {
-    for (bool shared : {true, false}) {
-        SCOPED_TRACE(shared ? "with the shared texture" : "without it");
+    enum class Shared { Kept, OwnerGone, None };
+    for (Shared shared : {Shared::Kept, Shared::OwnerGone, Shared::None}) {
+        SCOPED_TRACE(shared == Shared::Kept        ? "with the shared texture"
+                     : shared == Shared::OwnerGone ? "with the shared texture, its maker gone"
+                                                   : "without it");
         MovingPatch patch;
         std::unique_ptr<ZoomGlowFade> owner;
-        if (shared) owner = std::make_unique<ZoomGlowFade>(&patch, 0, 1000);
-        ASSERT_EQ(screenCopyTexture != nullptr, shared);
-        RewindMontage montage;
-        montage.add(&patch, 0, 10000, 10000);
-        const Rgb colour = {200, 120, 40};
-        // The first frame: the texture laid over it is still empty and adds nothing.
-        montage.render(0);
-        expectNear(at(0.25f, 0.5f), colour, 2, "first frame, left");
-        expectNear(at(0.75f, 0.5f), {0, 0, 0}, 1, "first frame, right");
+        if (shared != Shared::None) owner = std::make_unique<ZoomGlowFade>(&patch, 0, 1000);
+        ASSERT_EQ(screenCopyTexture != nullptr, shared != Shared::None);
+        const GLuint sharedName = owner ? screenCopyTexture->glName : 0;
+        {
+            RewindMontage montage(owner ? owner->screenCopy() : nullptr);
+            montage.add(&patch, 0, 10000, 10000);
+            const Rgb colour = {200, 120, 40};
+            // The first frame: the texture laid over it is still empty and adds nothing.
+            montage.render(0);
+            expectNear(at(0.25f, 0.5f), colour, 2, "first frame, left");
+            expectNear(at(0.75f, 0.5f), {0, 0, 0}, 1, "first frame, right");
+            if (shared == Shared::OwnerGone) {
+                owner.reset();
+                EXPECT_EQ(screenCopyTexture, nullptr);
+                EXPECT_TRUE(glIsTexture(sharedName));
+            }
 
-        // A second later the previous frame keeps 0.5 ^ 3 = 1/8 of its weight.
-        montage.render(1000);
-        expectNear(at(0.25f, 0.5f), {25, 15, 5}, 2, "the old patch, an eighth");
-        expectNear(at(0.75f, 0.5f), {175, 105, 35}, 2, "the new patch, seven eighths");
+            // A second later the previous frame (in the shared texture, if any) keeps
+            // 0.5 ^ 3 = 1/8 of its weight.
+            montage.render(1000);
+            expectNear(at(0.25f, 0.5f), {25, 15, 5}, 2, "the old patch, an eighth");
+            expectNear(at(0.75f, 0.5f), {175, 105, 35}, 2, "the new patch, seven eighths");
 
-        // And an eighth of that a second later, through the other texture.
-        montage.render(2000);
-        expectNear(at(0.25f, 0.5f), {3, 2, 1}, 2, "the old patch, a sixty-fourth");
-        expectNear(at(0.75f, 0.5f), {197, 118, 39}, 2, "the new patch");
+            // And an eighth of that a second later, through the other texture.
+            montage.render(2000);
+            expectNear(at(0.25f, 0.5f), {3, 2, 1}, 2, "the old patch, a sixty-fourth");
+            expectNear(at(0.75f, 0.5f), {197, 118, 39}, 2, "the new patch");
 
-        // Back in time, as when the viewer seeks: the weight is above 1, clamped, so the
-        // frame is the previous one over again and the new picture does not show.
-        montage.render(0);
-        expectNear(at(0.25f, 0.5f), {3, 2, 1}, 2, "after a seek back, left");
-        expectNear(at(0.75f, 0.5f), {197, 118, 39}, 2, "after a seek back, right");
-        // From there the trail runs on: 20 ms later the old picture keeps about 96 %.
-        montage.render(20);
-        expectNear(at(0.25f, 0.5f), {11, 6, 2}, 2, "20 ms on, left");
-        expectNear(at(0.75f, 0.5f), {189, 113, 37}, 2, "20 ms on, right");
-        EXPECT_EQ(patch.times, (std::vector<int>{0, 1000, 2000, 0, 20}));
+            // Back in time, as when the viewer seeks: the weight is above 1, clamped, so the
+            // frame is the previous one over again and the new picture does not show.
+            montage.render(0);
+            expectNear(at(0.25f, 0.5f), {3, 2, 1}, 2, "after a seek back, left");
+            expectNear(at(0.75f, 0.5f), {197, 118, 39}, 2, "after a seek back, right");
+            // From there the trail runs on: 20 ms later the old picture keeps about 96 %.
+            montage.render(20);
+            expectNear(at(0.25f, 0.5f), {11, 6, 2}, 2, "20 ms on, left");
+            expectNear(at(0.75f, 0.5f), {189, 113, 37}, 2, "20 ms on, right");
+            EXPECT_EQ(patch.times, (std::vector<int>{0, 1000, 2000, 0, 20}));
+        }
+        if (shared == Shared::OwnerGone) EXPECT_FALSE(glIsTexture(sharedName));
     }
     EXPECT_TRUE(messages.empty());
 }
@@ -233,7 +248,7 @@ TEST_F(MontageRendering, TheTrailStepsEveryChannelAtLeastOneLevelTowardsTheNewPi
     Section unused;
     ZoomGlowFade owner(&unused, 0, 1000);
     StillPicture before({112, 100, 200}), after({100, 112, 100});
-    RewindMontage montage;
+    RewindMontage montage(owner.screenCopy());
     montage.add(&before, 0, 0, 1000);
     montage.add(&after, 0, 0, 1000);
     montage.render(1000);
@@ -273,7 +288,7 @@ TEST_F(MontageRendering, AWindowsPictureLeavesTheFrameWithinABoundedNumberOfFram
         const std::vector<std::uint8_t>& expected = plain[k];
         // A few frames of the first picture, then the second's.
         const int change = 5 * c.step;
-        RewindMontage montage;
+        RewindMontage montage(owner.screenCopy());
         montage.add(c.first, 0, 0, change);
         montage.add(c.second, 0, 0, 100000);
         int time = 0;
@@ -293,7 +308,7 @@ TEST_F(MontageRendering, AStillPictureFedToTheTrailBecomesExactlyItselfWithoutFr
     const std::vector<std::uint8_t> expected = plainFrame(gl, gradient);
     Section unused;
     ZoomGlowFade owner(&unused, 0, 1000);
-    RewindMontage montage;
+    RewindMontage montage(owner.screenCopy());
     montage.add(&opposite, 0, 0, 1000);
     montage.add(&gradient, 0, 0, 100000);
     montage.render(1000);

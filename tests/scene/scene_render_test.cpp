@@ -174,6 +174,27 @@ TEST_F(SceneRendering, TheZoomMovesOnlyTheNearPlane) {
     }
 }
 
+// A camera applied outside its scene's render after another scene of another unit scale has
+// rendered, as a section does that draws through its camera before its scene: the view and
+// the culling planes are sized by its own scene's scale.
+TEST_F(SceneRendering, ACameraIsSizedByItsOwnScenesUnitScale) {
+    auto own = load(cameraLines(), 2.0f);
+    auto other = load(cameraLines(), 500.0f);
+    other->render(0);
+    own->camera->apply(0);
+    EXPECT_NEAR(own->camera->nearPlane, 0.16, 1e-6);
+    EXPECT_NEAR(own->camera->farPlane, 120.0, 1e-4);
+    GLfloat m[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, m);
+    EXPECT_NEAR(m[14], -2.0f * 120.0f * 0.16f / (120.0f - 0.16f), 1e-4f);
+    FrustumPlane planes[6];
+    own->camera->frustumPlanes(planes);
+    // The camera stands at the origin looking down −z: the near and far planes lie at those
+    // distances from it.
+    EXPECT_NEAR(std::abs(planes[4].d), 0.16f, 1e-4f);
+    EXPECT_NEAR(std::abs(planes[5].d), 120.0f, 1e-2f);
+}
+
 // Records the draws and depth-mask changes of the objects, and the modelview in force at each
 // draw, and passes them on to the driver.
 struct DrawLog {
