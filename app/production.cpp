@@ -53,7 +53,7 @@ void showLoadingPicture() {
     auto loading = std::make_unique<Texture>(desc);
     for (int pass = 0; pass < 2; ++pass) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        drawScreenQuad(loading.get(), 0, 0, 1, 1, 0, 0, 1, 1, 0, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 1);
+        drawScreenQuad({.texture = loading.get(), .forceWhite = true});
         glFinish();
         if (pass == 0) swapBuffers();
     }

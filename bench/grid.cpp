@@ -22,14 +22,14 @@ void blendGridUpdate(benchmark::State& state) {
     }
     loadGlExtensions();
     {
-        SphereGrid sphere(ShapeOnly, 50);
+        SphereGrid sphere(GridRenderKind::ShapeOnly, 50);
         sphere.setWaveCounts(4, 3);
         sphere.setAmplitude(0.2f);
-        TorusGrid torus(ShapeOnly, 50);
+        TorusGrid torus(GridRenderKind::ShapeOnly, 50);
         torus.setWaveCounts(3, 2);
         torus.setRingAmplitude(0.1f);
         torus.setTubeAmplitude(0.1f);
-        BlendGrid blend(BumpDot3, 50);
+        BlendGrid blend(GridRenderKind::BumpDot3, 50);
         Envelope envelope;
         envelope.reserveKeys(2);
         envelope.addKey(0.0f, 0, 0, 0, 1, 0);
@@ -47,7 +47,7 @@ void blendGridUpdate(benchmark::State& state) {
             blend.update(time);
             time = (time + 17) % 3000;
             ++frames;
-            benchmark::DoNotOptimize(blend.lightVectors.data());
+            benchmark::DoNotOptimize(blend.lightVectors().data());
         }
         state.counters["allocs_per_frame"] =
             static_cast<double>(heapAllocations() - before) / static_cast<double>(frames ? frames : 1);

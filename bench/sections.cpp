@@ -144,7 +144,7 @@ void BM_ReliefFrameDot3(benchmark::State& state) {
 // with the opening's pictures, filling the middle of the screen, lit from the upper left
 // and seen from the front. Kinds 3 and 4 run through whatever combiners the driver has
 // (emulated on Mesa); kind 5 is the dot3 path they fall back to.
-void BM_BlobSurface(benchmark::State& state, int kind) {
+void BM_BlobSurface(benchmark::State& state, GridRenderKind kind) {
     ShowContext show(state);
     if (!show.ok()) return;
     glEnable(GL_DEPTH_TEST);
@@ -178,7 +178,7 @@ void BM_BlobSurface(benchmark::State& state, int kind) {
         };
         for (int warmUp = 0; warmUp < 10; ++warmUp) frame();
         for (auto _ : state) frame();
-        if (blob.kind != kind) state.SkipWithError("the driver cannot draw this kind");
+        if (blob.kind() != kind) state.SkipWithError("the driver cannot draw this kind");
     }
 }
 
@@ -281,9 +281,9 @@ void sectionArgs(benchmark::internal::Benchmark* b) {
 BENCHMARK_CAPTURE(BM_OpeningFrame, opening, false)->Apply(sectionArgs);
 BENCHMARK_CAPTURE(BM_OpeningFrame, opening_zoom_glow, true)->Apply(sectionArgs);
 BENCHMARK(BM_OpeningFrameDot3)->Apply(sectionArgs);
-BENCHMARK_CAPTURE(BM_BlobSurface, diffuse_combiners, BumpCombiners)->Apply(sectionArgs);
-BENCHMARK_CAPTURE(BM_BlobSurface, specular_combiners, BumpSpecularCombiners)->Apply(sectionArgs);
-BENCHMARK_CAPTURE(BM_BlobSurface, dot3, BumpDot3)->Apply(sectionArgs);
+BENCHMARK_CAPTURE(BM_BlobSurface, diffuse_combiners, GridRenderKind::BumpCombiners)->Apply(sectionArgs);
+BENCHMARK_CAPTURE(BM_BlobSurface, specular_combiners, GridRenderKind::BumpSpecularCombiners)->Apply(sectionArgs);
+BENCHMARK_CAPTURE(BM_BlobSurface, dot3, GridRenderKind::BumpDot3)->Apply(sectionArgs);
 BENCHMARK_CAPTURE(BM_SectionFrame, hall, Section{"scenka4c.lws", 1.0f, Wrap::Plain, 0})->Apply(sectionArgs);
 BENCHMARK_CAPTURE(BM_SectionFrame, hall_zoom_glow, Section{"scenka4c.lws", 1.0f, Wrap::ZoomGlow, 0})->Apply(sectionArgs);
 BENCHMARK_CAPTURE(BM_SectionFrame, scene_ten, Section{"scenka_10.lws", 1.0f, Wrap::Plain, 0})->Apply(sectionArgs);

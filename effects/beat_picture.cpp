@@ -20,5 +20,6 @@ void BeatPicture::render(int time) {
     if (t < 0.0f || t > duration_) return;
     const float w = stretchFor(musicLevel());
     glColor4f(1.0f, 1.0f, 1.0f, triangleEnvelope(t, duration_));
-    drawScreenQuad(picture_, -w, 0, 1 + w, 1, 0, 0, 1, 1, 1, GL_SRC_ALPHA, GL_ONE, 0);
+    drawScreenQuad({.texture = picture_, .x0 = -w, .x1 = 1 + w, .blend = true, .srcFactor = GL_SRC_ALPHA,
+                    .dstFactor = GL_ONE});
 }

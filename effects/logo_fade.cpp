@@ -16,5 +16,6 @@ void LogoFade::render(int time) {
     const float t = static_cast<float>(time);
     if (t < 0.0f) return;
     glColor4f(1.0f, 1.0f, 1.0f, alphaAt(t, duration_));
-    drawScreenQuad(picture_, x0_, y0_, x1_, y1_, 0, 0, 1, 1, 1, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 0);
+    drawScreenQuad({.texture = picture_, .x0 = x0_, .y0 = y0_, .x1 = x1_, .y1 = y1_, .blend = true,
+                    .srcFactor = GL_SRC_ALPHA, .dstFactor = GL_ONE_MINUS_SRC_ALPHA});
 }

@@ -20,9 +20,9 @@ const Vec3 blobLight{-100.0f, 25.0f, 100.0f};
 MorphShapeScene::MorphShapeScene()
     : sceneA("scenes/scenka_5.lws", 3.0f),
       sceneB("scenes/napisy_ms_scenka1.lws", 1.0f),
-      blob(chooseBumpKind(BumpSpecularCombiners), gridSize),
-      sphere(ShapeOnly, gridSize),
-      torus(ShapeOnly, gridSize),
+      blob(chooseBumpKind(GridRenderKind::BumpSpecularCombiners), gridSize),
+      sphere(GridRenderKind::ShapeOnly, gridSize),
+      torus(GridRenderKind::ShapeOnly, gridSize),
       ribbon(1.0f, 5.0f, 8.0f) {
     if (blob.isBumpKind()) blob.setBumpTexture("textures/detail.jpg", 1.0f, 1.0f);
     blob.setColorTexture("textures/30-09-97.jpg", 2.0f, 2.0f);

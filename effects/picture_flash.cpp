@@ -11,5 +11,6 @@ void PictureFlash::render(int time) {
     const float t = static_cast<float>(time);
     if (t < 0.0f || t > duration_) return;
     glColor4f(1.0f, 1.0f, 1.0f, triangleEnvelope(t, duration_));
-    drawScreenQuad(picture_, x0_, y0_, x1_, y1_, 0, 0, 1, 1, 1, GL_SRC_ALPHA, GL_ONE, 0);
+    drawScreenQuad({.texture = picture_, .x0 = x0_, .y0 = y0_, .x1 = x1_, .y1 = y1_, .blend = true,
+                    .srcFactor = GL_SRC_ALPHA, .dstFactor = GL_ONE});
 }

@@ -20,5 +20,6 @@ void PulsePicture::render(int time) {
     const float alpha = alphaAt(time);
     if (alpha <= 0.0f) return;
     glColor4f(1.0f, 1.0f, 1.0f, alpha);
-    drawScreenQuad(picture_, 0, 0, 1, 1, 0, 0, 1, 1, 1, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 0);
+    drawScreenQuad({.texture = picture_, .blend = true, .srcFactor = GL_SRC_ALPHA,
+                    .dstFactor = GL_ONE_MINUS_SRC_ALPHA});
 }

@@ -55,9 +55,9 @@ ReliefFloorScene::Phase ReliefFloorScene::phaseAt(int time) {
 
 ReliefFloorScene::ReliefFloorScene()
     : scene("scenes/final_height.lws", 1.0f),
-      floor(12.0f, 12.0f, chooseBumpKind(BumpCombiners), 10),
+      floor(12.0f, 12.0f, chooseBumpKind(GridRenderKind::BumpCombiners), 10),
       pictureWe(loadRgba(pictureFiles[0])),
-      relief(pictureWe.get(), 4.0f, 4.0f, chooseBumpKind(BumpCombiners), 50),
+      relief(pictureWe.get(), 4.0f, 4.0f, chooseBumpKind(GridRenderKind::BumpCombiners), 50),
       pictureLove(loadRgba(pictureFiles[1])),
       pictureYou(loadRgba(pictureFiles[2])) {
     dressGrid(floor, 3.0f, 15.0f);

@@ -72,15 +72,15 @@ void RewindMontage::render(int time) {
         trail_->draw(fresh_.get(), previous_, weight, top);
     } else {
         glColor4f(1.0f, 1.0f, 1.0f, weight);
-        drawScreenQuad(previous_, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, top, 1.0f, 0.0f, 1, GL_SRC_ALPHA,
-                       GL_ONE_MINUS_SRC_ALPHA, 0);
+        drawScreenQuad({.texture = previous_, .texCoords = {0.0f, top, 1.0f, 0.0f}, .blend = true,
+                        .srcFactor = GL_SRC_ALPHA, .dstFactor = GL_ONE_MINUS_SRC_ALPHA});
     }
     target_->copyFromFramebuffer(screenCopyEdge);
 
     // The result over the whole screen.
     glViewport(0, 0, screenWidth, screenHeight);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    drawScreenQuad(target_, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, top, 1.0f, 0.0f, 0, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 1);
+    drawScreenQuad({.texture = target_, .texCoords = {0.0f, top, 1.0f, 0.0f}, .forceWhite = true});
 
     // Both start as the shared texture; from the second frame on they alternate.
     if (target_ == previous_)

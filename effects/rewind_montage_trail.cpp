@@ -102,7 +102,7 @@ void TrailBlend::draw(Texture* fresh, Texture* previous, float weight, float top
     glEnable(GL_FRAGMENT_PROGRAM_ARB);
     bindProgram_(GL_FRAGMENT_PROGRAM_ARB, program_);
     programLocalParameter4f_(GL_FRAGMENT_PROGRAM_ARB, 0, k, k, k, k);
-    drawScreenQuad(fresh, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, top, 1.0f, 0.0f, 0, GL_ONE, GL_ZERO, 0);
+    drawScreenQuad({.texture = fresh, .texCoords = {0.0f, top, 1.0f, 0.0f}});
     bindProgram_(GL_FRAGMENT_PROGRAM_ARB, 0);
     glDisable(GL_FRAGMENT_PROGRAM_ARB);
 }

@@ -43,8 +43,9 @@ void captureScreenCopy(Effect& wrapped, int time) {
 
 void drawScreenCopy(const ScreenRect& r) {
     // The texture's row 0 is the frame's bottom line: t runs from the top down to 0.
-    drawScreenQuad(screenCopyTexture, r.x0, r.y0, r.x1, r.y1, 0.0f, screenCopyTop(screenHeight), 1.0f, 0.0f, 1,
-                   GL_SRC_ALPHA, GL_ONE, 0);
+    drawScreenQuad({.texture = screenCopyTexture, .x0 = r.x0, .y0 = r.y0, .x1 = r.x1, .y1 = r.y1,
+                    .texCoords = {0.0f, screenCopyTop(screenHeight), 1.0f, 0.0f}, .blend = true,
+                    .srcFactor = GL_SRC_ALPHA, .dstFactor = GL_ONE});
 }
 
 namespace {

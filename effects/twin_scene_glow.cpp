@@ -93,6 +93,8 @@ void TwinSceneGlow::drawHaloCopies() {
     glColor4f(1.0f, 1.0f, 1.0f, haloAlpha);
     for (int i = drawn; i < copies; ++i) {
         const ScreenRect r = copyCorners(i);
-        drawScreenQuad(halo_.get(), r.x0, r.y0, r.x1, r.y1, 0.0f, 1.0f, 1.0f, 0.0f, 1, GL_SRC_ALPHA, GL_ONE, 0);
+        drawScreenQuad({.texture = halo_.get(), .x0 = r.x0, .y0 = r.y0, .x1 = r.x1, .y1 = r.y1,
+                        .texCoords = {0.0f, 1.0f, 1.0f, 0.0f}, .blend = true, .srcFactor = GL_SRC_ALPHA,
+                        .dstFactor = GL_ONE});
     }
 }

@@ -4,6 +4,7 @@
 #include "platform/gl/gl_caps.h"
 #include "platform/gl/gl_dispatch.h"
 #include "platform/gl/render_state.h"
+#include "platform/gl/texture_unit_requests.h"
 #include "texture/screen_quad.h"
 #include "texture/texture.h"
 #include "texture/texture_cache.h"
@@ -100,20 +101,9 @@ void WavePlane::draw(float sx, float sy) {
     glTranslatef(-0.5f, -0.5f, 0.0f);
 
     RenderState& rs = *renderState;
-    const int units = std::min(glCaps.maxTextureUnits, RenderState::unitCount);
-    for (int u = 0; u < units; ++u) {
-        TextureUnitState& unit = rs.units[u];
-        unit.clearTexGen();
-        unit.want2D = 0;
-        // No other unit's stale array may be read past its end by this draw.
-        unit.wantArray = 0;
-    }
-    TextureUnitState& unit0 = rs.units[0];
-    unit0.want2D = 1;
-    unit0.texture = texture;
-    unit0.wantArray = 1;
-    unit0.pointer = inFastMemory ? fastTexCoords : texCoords.data();
-    unit0.setEnvMode(GL_MODULATE);
+    requestUnitsOff(rs, 1);
+    request2DTexture(rs.units[0], texture, inFastMemory ? fastTexCoords : texCoords.data());
+    rs.units[0].setEnvMode(GL_MODULATE);
     glDispatch.vertexPointer(3, GL_FLOAT, 0, inFastMemory ? fastPositions : positions.data());
     glDispatch.colorPointer(4, GL_FLOAT, 0, inFastMemory ? fastColors : colors.data());
     rs.applyTextureUnits();

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-BlendGrid::BlendGrid(int renderKind, int n) : GridSurface(renderKind, n) {}
+BlendGrid::BlendGrid(GridRenderKind renderKind, int n) : GridSurface(renderKind, n) {}
 
 void BlendGrid::addChild(GridSurface* child) {
-    if (child && child->gridSize == gridSize) children.push_back(child);
+    if (child && child->gridSize() == gridSize()) children.push_back(child);
 }
 
 void BlendGrid::computePositions(int time) { blend(Hook::Positions, time, &GridSurface::positions); }

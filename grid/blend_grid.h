@@ -11,7 +11,7 @@
 
 class BlendGrid : public GridSurface {
 public:
-    BlendGrid(int kind, int n);
+    BlendGrid(GridRenderKind kind, int n);
     ~BlendGrid() = default;
 
     // Borrows the child. A child of another grid size is not added: its arrays would not

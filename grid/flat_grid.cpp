@@ -1,9 +1,9 @@
 #include "grid/flat_grid.h"
 
-FlatGrid::FlatGrid(float width, float depth, int renderKind, int n) : GridSurface(renderKind, n) {
-    const float size = static_cast<float>(gridSize);
-    for (int i = 0; i <= gridSize; ++i) {
-        for (int j = 0; j <= gridSize; ++j) {
+FlatGrid::FlatGrid(float width, float depth, GridRenderKind renderKind, int n) : GridSurface(renderKind, n) {
+    const float size = static_cast<float>(gridSize());
+    for (int i = 0; i <= gridSize(); ++i) {
+        for (int j = 0; j <= gridSize(); ++j) {
             const int v = 3 * index(i, j);
             positions[v] = width * static_cast<float>(j) / size;
             positions[v + 1] = 0.0f;

@@ -6,6 +6,6 @@
 
 class FlatGrid : public GridSurface {
 public:
-    FlatGrid(float width, float depth, int kind, int n);
+    FlatGrid(float width, float depth, GridRenderKind kind, int n);
     ~FlatGrid() = default;
 };

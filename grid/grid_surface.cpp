@@ -2,8 +2,6 @@
 
 #include "platform/gl/fast_memory_arena.h"
 #include "platform/gl/gl_caps.h"
-#include "platform/gl/gl_dispatch.h"
-#include "platform/gl/render_state.h"
 #include "texture/texture.h"
 #include "texture/texture_cache.h"
 #include "texture/texture_desc.h"
@@ -13,9 +11,6 @@
 #include <cstring>
 
 namespace {
-
-// GL_EXT_texture_env_combine and GL_EXT_texture_env_dot3 / GL_ARB_texture_env_dot3 names.
-
 
 Vec3 load3(const std::vector<float>& a, int v) { return {a[3 * v], a[3 * v + 1], a[3 * v + 2]}; }
 void store3(std::vector<float>& a, int v, const Vec3& x) {
@@ -43,63 +38,54 @@ void copyFloats(const std::vector<float>& from, float* to) {
     if (to && !from.empty()) std::memcpy(to, from.data(), from.size() * sizeof(float));
 }
 
-bool hasCombiners() { return glCaps.NV_register_combiners && glCaps.ARB_texture_cube_map; }
-
-// Every pass textures from its first units only and switches the rest off, coordinate arrays
-// included: an array left on from an earlier pass or object would be read by the strips'
-// draws past its end, or after its memory is gone.
-void switchOffUnitsFrom(int first) {
-    for (int u = first; u < RenderState::unitCount; ++u) {
-        TextureUnitState& unit = renderState->units[u];
-        unit.clearTexGen();
-        unit.want2D = 0;
-        unit.wantCube = 0;
-        unit.wantArray = 0;
-    }
+bool hasDot3Environment() {
+    return glCaps.EXT_texture_env_combine && glCaps.ARB_texture_env_dot3 && glCaps.ARB_texture_cube_map;
 }
 
 }  // namespace
 
-int chooseBumpKind(int combinerKind) {
-    if (hasCombiners()) return combinerKind;
-    if (glCaps.EXT_texture_env_combine && glCaps.ARB_texture_env_dot3 && glCaps.ARB_texture_cube_map) return BumpDot3;
-    return LitTextured;
+GridRenderKind chooseBumpKind(GridRenderKind combinerKind) {
+    if (hasBumpCombiners()) return combinerKind;
+    if (hasDot3Environment()) return GridRenderKind::BumpDot3;
+    return GridRenderKind::LitTextured;
 }
 
 bool canBumpMap() {
     return glCaps.ARB_texture_cube_map && (glCaps.NV_register_combiners || glCaps.ARB_texture_env_dot3);
 }
 
-GridSurface::GridSurface(int kindIn, int n) : kind(kindIn), gridSize(std::clamp(n, 1, maxGridSize)) {
+bool hasBumpCombiners() { return glCaps.NV_register_combiners && glCaps.ARB_texture_cube_map; }
+
+GridSurface::GridSurface(GridRenderKind kind, int n) : kind_(kind), gridSize_(std::clamp(n, 1, maxGridSize)) {
     const std::size_t count = static_cast<std::size_t>(vertexCount());
     positions.assign(3 * count, 0.0f);
     normals.assign(3 * count, 0.0f);
     tangentsV.assign(3 * count, 0.0f);
     tangentsU.assign(3 * count, 0.0f);
-    texCoords.assign(2 * count, 0.0f);
+    texCoords_.assign(2 * count, 0.0f);
 
-    const bool bump = kind == BumpCombiners || (kind == BumpSpecularCombiners && hasCombiners()) ||
-                      (kind == BumpDot3 && glCaps.EXT_texture_env_combine && glCaps.ARB_texture_env_dot3 &&
-                       glCaps.ARB_texture_cube_map);
+    const bool bump = kind_ == GridRenderKind::BumpCombiners ||
+                      (kind_ == GridRenderKind::BumpSpecularCombiners && hasBumpCombiners()) ||
+                      (kind_ == GridRenderKind::BumpDot3 && hasDot3Environment());
     if (bump) {
         TextureDesc normalizer;
         normalizer.kind = TextureDesc::NormalizerCubeMap;
         normalizer.cubeSize = 64;
-        normalizerTexture = textureCache.get(normalizer);
-        lightVectors.assign(3 * count, 0.0f);
-        bumpTexCoords.assign(2 * count, 0.0f);
-        if (kind == BumpSpecularCombiners) halfVectors.assign(3 * count, 0.0f);
-    } else if (kind == BumpSpecularCombiners) {
-        kind = LitTextured;
+        normalizerTexture_ = textureCache.get(normalizer);
+        lightVectors_.assign(3 * count, 0.0f);
+        bumpTexCoords_.assign(2 * count, 0.0f);
+        if (kind_ == GridRenderKind::BumpSpecularCombiners) halfVectors_.assign(3 * count, 0.0f);
+    } else if (kind_ == GridRenderKind::BumpSpecularCombiners) {
+        kind_ = GridRenderKind::LitTextured;
     }
 
-    const int row = gridSize + 1;
-    stripIndices.resize(static_cast<std::size_t>(gridSize) * row * 2);
+    const int row = gridSize_ + 1;
+    stripIndices_.resize(static_cast<std::size_t>(gridSize_) * row * 2);
     std::size_t k = 0;
-    for (int i = 0; i < gridSize; ++i) {
+    for (int i = 0; i < gridSize_; ++i) {
         for (int j = 0; j < row; ++j) {
-            stripIndices[k++] = static_cast<std::uint16_t>(j + i * row);
-            stripIndices[k++] = static_cast<std::uint16_t>(j + (i + 1) * row);
+            stripIndices_[k++] = static_cast<std::uint16_t>(j + i * row);
+            stripIndices_[k++] = static_cast<std::uint16_t>(j + (i + 1) * row);
         }
     }
 
@@ -114,15 +100,15 @@ void GridSurface::allocateFastMemory() {
         to = copyToFastMemory(floats);
         ok = ok && to != nullptr;
     };
-    take(fastPositions, 3 * count);
-    take(fastNormals, 3 * count);
-    take(fastTexCoords, 2 * count);
+    take(fast_.positions, 3 * count);
+    take(fast_.normals, 3 * count);
+    take(fast_.texCoords, 2 * count);
     if (hasBumpData()) {
-        take(fastLightVectors, 3 * count);
-        if (!halfVectors.empty()) take(fastHalfVectors, 3 * count);
-        take(fastBumpTexCoords, 2 * count);
+        take(fast_.lightVectors, 3 * count);
+        if (!halfVectors_.empty()) take(fast_.halfVectors, 3 * count);
+        take(fast_.bumpTexCoords, 2 * count);
     }
-    useFastMemory = ok ? 1 : 0;
+    useFastMemory_ = ok;
 }
 
 void GridSurface::computeNormals() {
@@ -144,45 +130,45 @@ void GridSurface::update(int time) {
     tangentStageA(time);
     tangentStageB(time);
     computeNormals();
-    if (useFastMemory) {
-        copyFloats(normals, fastNormals);
-        copyFloats(positions, fastPositions);
+    if (useFastMemory_) {
+        copyFloats(normals, fast_.normals);
+        copyFloats(positions, fast_.positions);
     }
     if (hasBumpData()) {
         computeTangentSpaceVectors();
-        if (useFastMemory) {
-            copyFloats(lightVectors, fastLightVectors);
-            if (!halfVectors.empty()) copyFloats(halfVectors, fastHalfVectors);
+        if (useFastMemory_) {
+            copyFloats(lightVectors_, fast_.lightVectors);
+            if (!halfVectors_.empty()) copyFloats(halfVectors_, fast_.halfVectors);
         }
     }
 }
 
 void GridSurface::computeTangentSpaceVectors() {
     const int count = vertexCount();
-    const bool half = !halfVectors.empty();
+    const bool half = !halfVectors_.empty();
     for (int v = 0; v < count; ++v) {
         const Vec3 p = load3(positions, v);
         const Vec3 u = load3(tangentsU, v);
         const Vec3 t = load3(tangentsV, v);
         const Vec3 n = load3(normals, v);
         Vec3 toLight;
-        vec3Sub(p, lightPosition, toLight);
+        vec3Sub(p, lightPosition_, toLight);
         const Vec3 l = tangentSpaceDirection(toLight, u, t, n);
-        store3(lightVectors, v, l);
+        store3(lightVectors_, v, l);
         if (half) {
             Vec3 toEye;
-            vec3Sub(p, eyePosition, toEye);
+            vec3Sub(p, eyePosition_, toEye);
             const Vec3 e = tangentSpaceDirection(toEye, u, t, n);
             Vec3 h;
             vec3Add(e, l, h);
             vec3Normalize(h);
-            store3(halfVectors, v, h);
+            store3(halfVectors_, v, h);
         }
     }
 }
 
 void GridSurface::seamCopy(std::vector<float>& array) const {
-    const int n = gridSize;
+    const int n = gridSize_;
     for (int i = 0; i <= n; ++i) store3(array, index(i, n), load3(array, index(i, 0)));
     for (int j = 0; j <= n; ++j) store3(array, index(n, j), load3(array, index(0, j)));
 }
@@ -197,17 +183,15 @@ void GridSurface::normalizeAll(std::vector<float>& array) {
 }
 
 void GridSurface::setColorTexture(const char* path, float scaleS, float scaleT) {
-    colorTexture = textureCache.get(path);
-    colorScaleS = scaleS;
-    colorScaleT = scaleT;
-    const float n = static_cast<float>(gridSize);
-    for (int i = 0; i <= gridSize; ++i) {
-        for (int j = 0; j <= gridSize; ++j) {
-            texCoords[2 * index(i, j)] = static_cast<float>(i) * scaleS / n;
-            texCoords[2 * index(i, j) + 1] = static_cast<float>(j) * scaleT / n;
+    colorTexture_ = textureCache.get(path);
+    const float n = static_cast<float>(gridSize_);
+    for (int i = 0; i <= gridSize_; ++i) {
+        for (int j = 0; j <= gridSize_; ++j) {
+            texCoords_[2 * index(i, j)] = static_cast<float>(i) * scaleS / n;
+            texCoords_[2 * index(i, j) + 1] = static_cast<float>(j) * scaleT / n;
         }
     }
-    if (useFastMemory) copyFloats(texCoords, fastTexCoords);
+    if (useFastMemory_) copyFloats(texCoords_, fast_.texCoords);
 }
 
 void GridSurface::setBumpTexture(const char* path, float scaleS, float scaleT) {
@@ -215,275 +199,34 @@ void GridSurface::setBumpTexture(const char* path, float scaleS, float scaleT) {
     TextureDesc desc;
     desc.kind = TextureDesc::NormalMap;
     desc.fileName = path;
-    bumpTexture = textureCache.get(desc);
-    bumpScaleS = scaleS;
-    bumpScaleT = scaleT;
-    const float n = static_cast<float>(gridSize);
-    for (int i = 0; i <= gridSize; ++i) {
-        for (int j = 0; j <= gridSize; ++j) {
-            bumpTexCoords[2 * index(i, j)] = scaleS * static_cast<float>(i) / n;
-            bumpTexCoords[2 * index(i, j) + 1] = scaleT * static_cast<float>(j) / n;
+    bumpTexture_ = textureCache.get(desc);
+    const float n = static_cast<float>(gridSize_);
+    for (int i = 0; i <= gridSize_; ++i) {
+        for (int j = 0; j <= gridSize_; ++j) {
+            bumpTexCoords_[2 * index(i, j)] = scaleS * static_cast<float>(i) / n;
+            bumpTexCoords_[2 * index(i, j) + 1] = scaleT * static_cast<float>(j) / n;
         }
     }
-    if (useFastMemory) copyFloats(bumpTexCoords, fastBumpTexCoords);
+    if (useFastMemory_) copyFloats(bumpTexCoords_, fast_.bumpTexCoords);
+}
+
+void GridSurface::useTextures(Texture* color, Texture* bump) {
+    colorTexture_ = color;
+    bumpTexture_ = hasBumpData() ? bump : nullptr;
 }
 
 void GridSurface::setLightColor(float r, float g, float b) {
-    lightColor[0] = r;
-    lightColor[1] = g;
-    lightColor[2] = b;
+    lightColor_[0] = r;
+    lightColor_[1] = g;
+    lightColor_[2] = b;
 }
 
 void GridSurface::setLightPosition(const Mat4& objectToWorld, const Vec3& worldPoint) {
     Mat4 inverse;
-    if (mat4Invert(objectToWorld, inverse)) mat4TransformPoint(inverse, worldPoint, lightPosition);
+    if (mat4Invert(objectToWorld, inverse)) mat4TransformPoint(inverse, worldPoint, lightPosition_);
 }
 
 void GridSurface::setEyePosition(const Mat4& objectToWorld, const Vec3& worldPoint) {
     Mat4 inverse;
-    if (mat4Invert(objectToWorld, inverse)) mat4TransformPoint(inverse, worldPoint, eyePosition);
-}
-
-// ---- Drawing ----
-
-bool GridSurface::hasNormalMap() const { return bumpTexture && bumpTexture->glName != 0; }
-
-void GridSurface::setVertexArrays() {
-    glDispatch.vertexPointer(3, GL_FLOAT, 0, drawnPositions());
-    glDispatch.normalPointer(GL_FLOAT, 0, drawnNormals());
-}
-
-void GridSurface::drawStrips() {
-    // Arrays in ordinary memory lie outside the vertex array range.
-    const bool outsideRange = !useFastMemory && glCaps.NV_vertex_array_range;
-    if (outsideRange) glDispatch.disableClientState(GL_VERTEX_ARRAY_RANGE_NV);
-    const int row = gridSize + 1;
-    for (int i = 0; i < gridSize; ++i)
-        glDispatch.drawElements(GL_TRIANGLE_STRIP, 2 * row, GL_UNSIGNED_SHORT, &stripIndices[2 * row * i]);
-    if (outsideRange) glDispatch.enableClientState(GL_VERTEX_ARRAY_RANGE_NV);
-}
-
-void GridSurface::render() {
-    RenderState& rs = *renderState;
-    switch (kind) {
-    case LitTextured:
-        litPass();
-        break;
-    case BumpCombiners:
-    case BumpSpecularCombiners:
-        if (!hasCombiners() || !hasBumpData()) break;
-        if (!hasNormalMap()) {
-            litPass();
-            break;
-        }
-        setVertexArrays();
-        diffuseBumpPass();
-        rs.enable(GL_BLEND);
-        glDispatch.blendFunc(GL_DST_COLOR, GL_ZERO);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
-        colorPass();
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        rs.enable(GL_BLEND);
-        glDispatch.blendFunc(GL_DST_ALPHA, GL_ONE);
-        if (kind == BumpSpecularCombiners) specularBumpPass();
-        rs.disable(GL_REGISTER_COMBINERS_NV);
-        break;
-    case BumpDot3:
-        if (!hasBumpData() || !glCaps.ARB_texture_env_dot3 || !glCaps.ARB_texture_cube_map) break;
-        if (!hasNormalMap()) {
-            litPass();
-            break;
-        }
-        setVertexArrays();
-        rs.disable(GL_LIGHTING);
-        dot3Pass();
-        rs.enable(GL_LIGHTING);
-        rs.enable(GL_BLEND);
-        glDispatch.blendFunc(GL_DST_COLOR, GL_ZERO);
-        colorPass();
-        break;
-    default:
-        break;
-    }
-}
-
-void GridSurface::litPass() {
-    RenderState& rs = *renderState;
-    rs.enable(GL_LIGHTING);
-    switchOffUnitsFrom(0);
-    TextureUnitState& unit0 = rs.units[0];
-    unit0.want2D = 1;
-    unit0.texture = colorTexture;
-    unit0.wantArray = 1;
-    unit0.pointer = drawnTexCoords();
-    unit0.setEnvMode(GL_MODULATE);
-    setVertexArrays();
-    rs.applyTextureUnits();
-    const bool lock = glCaps.EXT_compiled_vertex_array;
-    if (lock) glDispatch.lockArrays(0, vertexCount());
-    drawStrips();
-    if (lock) glDispatch.unlockArrays();
-    rs.resetTextureMatrices();
-}
-
-void GridSurface::colorPass() {
-    RenderState& rs = *renderState;
-    TextureUnitState& unit0 = rs.units[0];
-    unit0.want2D = 1;
-    unit0.wantCube = 0;
-    unit0.texture = colorTexture;
-    unit0.wantArray = 1;
-    unit0.pointer = drawnTexCoords();
-    unit0.setEnvMode(GL_REPLACE);
-    switchOffUnitsFrom(1);
-    setVertexArrays();
-    rs.applyTextureUnits();
-    drawStrips();
-    rs.resetTextureMatrices();
-}
-
-void GridSurface::dot3Pass() {
-    RenderState& rs = *renderState;
-    TextureUnitState& unit0 = rs.units[0];
-    unit0.clearTexGen();
-    unit0.want2D = 1;
-    unit0.wantCube = 0;
-    unit0.texture = bumpTexture;
-    unit0.wantArray = 1;
-    unit0.pointer = drawnBumpTexCoords();
-    // Unit 1 dots the normaliser's light vector with what unit 0 passes on, so unit 0 hands
-    // on the normal-map texel itself, whatever colour is current.
-    unit0.setEnvMode(GL_REPLACE);
-
-    TextureUnitState& unit1 = rs.units[1];
-    unit1.clearTexGen();
-    unit1.wantCube = 1;
-    unit1.want2D = 0;
-    unit1.texture = normalizerTexture;
-    unit1.wantArray = 1;
-    unit1.pointer = drawnLightVectors();
-    unit1.setEnvMode(GL_COMBINE);
-    unit1.addCombineParam(GL_SOURCE0_RGB, GL_PREVIOUS);
-    unit1.addCombineParam(GL_SOURCE1_RGB, GL_TEXTURE);
-    unit1.addCombineParam(GL_OPERAND0_RGB, GL_SRC_COLOR);
-    unit1.addCombineParam(GL_OPERAND1_RGB, GL_SRC_COLOR);
-    unit1.addCombineParam(GL_SOURCE0_ALPHA, GL_PREVIOUS);
-    unit1.addCombineParam(GL_SOURCE1_ALPHA, GL_TEXTURE);
-    unit1.addCombineParam(GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
-    unit1.addCombineParam(GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
-    unit1.addCombineParam(GL_COMBINE_RGB, GL_DOT3_RGBA_EXT);
-    // Other users of unit 1 may have sent their own list while the mode stayed combine.
-    unit1.combineDirty = 1;
-    switchOffUnitsFrom(2);
-
-    rs.applyTextureUnits();
-    drawStrips();
-    rs.resetTextureMatrices();
-    unit1.wantCube = 0;
-    unit1.wantArray = 0;
-}
-
-void GridSurface::bindBumpUnits(const float* vectors) {
-    RenderState& rs = *renderState;
-    TextureUnitState& unit0 = rs.units[0];
-    unit0.clearTexGen();
-    unit0.want2D = 1;
-    unit0.wantCube = 0;
-    unit0.texture = bumpTexture;
-    unit0.wantArray = 1;
-    unit0.pointer = drawnBumpTexCoords();
-    TextureUnitState& unit1 = rs.units[1];
-    unit1.clearTexGen();
-    unit1.wantCube = 1;
-    unit1.want2D = 0;
-    unit1.texture = normalizerTexture;
-    unit1.wantArray = 1;
-    unit1.pointer = vectors;
-    switchOffUnitsFrom(2);
-}
-
-void GridSurface::diffuseBumpPass() {
-    const GlCaps& c = glCaps;
-    c.glCombinerParameteriNV(GL_NUM_GENERAL_COMBINERS_NV, 2);
-    const float black[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    c.glCombinerParameterfvNV(GL_CONSTANT_COLOR0_NV, black);
-    c.glCombinerParameterfvNV(GL_CONSTANT_COLOR1_NV, lightColor);
-
-    // N·L of the normal map and the normalised light vector.
-    c.glCombinerInputNV(GL_COMBINER0_NV, GL_RGB, GL_VARIABLE_A_NV, GL_TEXTURE0_ARB, GL_EXPAND_NORMAL_NV, GL_RGB);
-    c.glCombinerInputNV(GL_COMBINER0_NV, GL_RGB, GL_VARIABLE_B_NV, GL_TEXTURE1_ARB, GL_EXPAND_NORMAL_NV, GL_RGB);
-    c.glCombinerOutputNV(GL_COMBINER0_NV, GL_RGB, GL_SPARE0_NV, GL_DISCARD_NV, GL_DISCARD_NV, GL_NONE, GL_NONE,
-                         GL_TRUE, GL_FALSE, GL_FALSE);
-    // Self-shadowing: 1·L_z + 1·L_z, times four, clamps to 0 on faces turned from the light.
-    c.glCombinerInputNV(GL_COMBINER0_NV, GL_ALPHA, GL_VARIABLE_A_NV, GL_ZERO, GL_UNSIGNED_INVERT_NV, GL_ALPHA);
-    c.glCombinerInputNV(GL_COMBINER0_NV, GL_ALPHA, GL_VARIABLE_B_NV, GL_TEXTURE1_ARB, GL_EXPAND_NORMAL_NV, GL_BLUE);
-    c.glCombinerInputNV(GL_COMBINER0_NV, GL_ALPHA, GL_VARIABLE_C_NV, GL_ZERO, GL_UNSIGNED_INVERT_NV, GL_ALPHA);
-    c.glCombinerInputNV(GL_COMBINER0_NV, GL_ALPHA, GL_VARIABLE_D_NV, GL_TEXTURE1_ARB, GL_EXPAND_NORMAL_NV, GL_BLUE);
-    c.glCombinerOutputNV(GL_COMBINER0_NV, GL_ALPHA, GL_DISCARD_NV, GL_DISCARD_NV, GL_SPARE0_NV,
-                         GL_SCALE_BY_FOUR_NV, GL_NONE, GL_FALSE, GL_FALSE, GL_FALSE);
-    // Times the normal map's alpha.
-    c.glCombinerInputNV(GL_COMBINER1_NV, GL_RGB, GL_VARIABLE_A_NV, GL_SPARE0_NV, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
-    c.glCombinerInputNV(GL_COMBINER1_NV, GL_RGB, GL_VARIABLE_B_NV, GL_TEXTURE0_ARB, GL_UNSIGNED_IDENTITY_NV,
-                        GL_ALPHA);
-    c.glCombinerOutputNV(GL_COMBINER1_NV, GL_RGB, GL_SPARE0_NV, GL_DISCARD_NV, GL_DISCARD_NV, GL_NONE, GL_NONE,
-                         GL_FALSE, GL_FALSE, GL_FALSE);
-    c.glCombinerOutputNV(GL_COMBINER1_NV, GL_ALPHA, GL_DISCARD_NV, GL_DISCARD_NV, GL_DISCARD_NV, GL_NONE, GL_NONE,
-                         GL_FALSE, GL_FALSE, GL_FALSE);
-    // colour = s·(lightColor·spare0) + (1 − s)·0 + 0, alpha = s.
-    c.glFinalCombinerInputNV(GL_VARIABLE_A_NV, GL_SPARE0_NV, GL_UNSIGNED_IDENTITY_NV, GL_ALPHA);
-    c.glFinalCombinerInputNV(GL_VARIABLE_B_NV, GL_E_TIMES_F_NV, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
-    c.glFinalCombinerInputNV(GL_VARIABLE_C_NV, GL_ZERO, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
-    c.glFinalCombinerInputNV(GL_VARIABLE_D_NV, GL_CONSTANT_COLOR0_NV, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
-    c.glFinalCombinerInputNV(GL_VARIABLE_E_NV, GL_CONSTANT_COLOR1_NV, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
-    c.glFinalCombinerInputNV(GL_VARIABLE_F_NV, GL_SPARE0_NV, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
-    c.glFinalCombinerInputNV(GL_VARIABLE_G_NV, GL_SPARE0_NV, GL_UNSIGNED_IDENTITY_NV, GL_ALPHA);
-
-    drawCombinerPass(drawnLightVectors());
-}
-
-void GridSurface::drawCombinerPass(const float* vectors) {
-    RenderState& rs = *renderState;
-    rs.enable(GL_REGISTER_COMBINERS_NV);
-    bindBumpUnits(vectors);
-    rs.applyTextureUnits();
-    drawStrips();
-    rs.resetTextureMatrices();
-    rs.units[1].wantCube = 0;
-    rs.units[1].wantArray = 0;
-    rs.disable(GL_REGISTER_COMBINERS_NV);
-}
-
-void GridSurface::specularBumpPass() {
-    const GlCaps& c = glCaps;
-    c.glCombinerParameteriNV(GL_NUM_GENERAL_COMBINERS_NV, 2);
-
-    // N·H, and H_z (positive where the half vector leaves the surface) in alpha.
-    c.glCombinerInputNV(GL_COMBINER0_NV, GL_RGB, GL_VARIABLE_A_NV, GL_TEXTURE0_ARB, GL_EXPAND_NORMAL_NV, GL_RGB);
-    c.glCombinerInputNV(GL_COMBINER0_NV, GL_RGB, GL_VARIABLE_B_NV, GL_TEXTURE1_ARB, GL_EXPAND_NORMAL_NV, GL_RGB);
-    c.glCombinerOutputNV(GL_COMBINER0_NV, GL_RGB, GL_SPARE0_NV, GL_DISCARD_NV, GL_DISCARD_NV, GL_NONE, GL_NONE,
-                         GL_TRUE, GL_FALSE, GL_FALSE);
-    c.glCombinerInputNV(GL_COMBINER0_NV, GL_ALPHA, GL_VARIABLE_A_NV, GL_TEXTURE1_ARB, GL_UNSIGNED_IDENTITY_NV,
-                        GL_BLUE);
-    c.glCombinerInputNV(GL_COMBINER0_NV, GL_ALPHA, GL_VARIABLE_B_NV, GL_ZERO, GL_UNSIGNED_INVERT_NV, GL_ALPHA);
-    c.glCombinerOutputNV(GL_COMBINER0_NV, GL_ALPHA, GL_SPARE0_NV, GL_DISCARD_NV, GL_DISCARD_NV, GL_NONE, GL_NONE,
-                         GL_FALSE, GL_FALSE, GL_FALSE);
-    // (N·H)² where spare 0 alpha ≥ 0.5, else 0.
-    c.glCombinerInputNV(GL_COMBINER1_NV, GL_RGB, GL_VARIABLE_A_NV, GL_ZERO, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
-    c.glCombinerInputNV(GL_COMBINER1_NV, GL_RGB, GL_VARIABLE_B_NV, GL_ZERO, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
-    c.glCombinerInputNV(GL_COMBINER1_NV, GL_RGB, GL_VARIABLE_C_NV, GL_SPARE0_NV, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
-    c.glCombinerInputNV(GL_COMBINER1_NV, GL_RGB, GL_VARIABLE_D_NV, GL_SPARE0_NV, GL_SIGNED_IDENTITY_NV, GL_RGB);
-    c.glCombinerOutputNV(GL_COMBINER1_NV, GL_RGB, GL_DISCARD_NV, GL_DISCARD_NV, GL_SPARE0_NV, GL_NONE, GL_NONE,
-                         GL_FALSE, GL_FALSE, GL_TRUE);
-    c.glCombinerOutputNV(GL_COMBINER1_NV, GL_ALPHA, GL_DISCARD_NV, GL_DISCARD_NV, GL_DISCARD_NV, GL_NONE, GL_NONE,
-                         GL_FALSE, GL_FALSE, GL_FALSE);
-    // ((N·H)²)² squared again: the eighth power; alpha 0.
-    c.glFinalCombinerInputNV(GL_VARIABLE_A_NV, GL_E_TIMES_F_NV, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
-    c.glFinalCombinerInputNV(GL_VARIABLE_B_NV, GL_E_TIMES_F_NV, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
-    c.glFinalCombinerInputNV(GL_VARIABLE_C_NV, GL_ZERO, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
-    c.glFinalCombinerInputNV(GL_VARIABLE_D_NV, GL_ZERO, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
-    c.glFinalCombinerInputNV(GL_VARIABLE_E_NV, GL_SPARE0_NV, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
-    c.glFinalCombinerInputNV(GL_VARIABLE_F_NV, GL_SPARE0_NV, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
-    c.glFinalCombinerInputNV(GL_VARIABLE_G_NV, GL_ZERO, GL_UNSIGNED_IDENTITY_NV, GL_ALPHA);
-
-    drawCombinerPass(drawnHalfVectors());
+    if (mat4Invert(objectToWorld, inverse)) mat4TransformPoint(inverse, worldPoint, eyePosition_);
 }

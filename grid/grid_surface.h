@@ -2,7 +2,8 @@
 // A deformable surface sampled on a square grid of (n+1) × (n+1) vertices, recomputed every
 // frame and drawn as n triangle strips. Variants fill the positions and the two tangent
 // arrays; the surface derives the normals, the tangent-space light (and half-angle) vectors
-// of the bump kinds, and draws itself with one of the render kinds below.
+// of the bump kinds, mirrors what it draws into fast vertex memory, and draws itself with one
+// of the render kinds below (grid_surface_drawing.cpp).
 //
 // Vertex (i, j), i the row and j the column, both 0..n, is element j + i·(n+1) of every
 // per-vertex array: three floats in the position, tangent, normal and tangent-space arrays,
@@ -11,14 +12,13 @@
 #include "math/matrix.h"
 #include "math/vector.h"
 
-#include <SDL2/SDL_opengl.h>
-
 #include <cstdint>
 #include <vector>
 
 class Texture;
 
-enum GridRenderKind {
+// The numbers are the kinds' own: 2 is not a kind.
+enum class GridRenderKind : std::int32_t {
     ShapeOnly = 0,              // never drawn; geometry for a BlendGrid
     LitTextured = 1,            // litPass
     BumpCombiners = 3,          // diffuseBumpPass, then colorPass multiplied in
@@ -26,12 +26,30 @@ enum GridRenderKind {
     BumpDot3 = 5,               // dot3Pass, then colorPass multiplied in
 };
 
+constexpr bool isBumpKind(GridRenderKind kind) {
+    return kind == GridRenderKind::BumpCombiners || kind == GridRenderKind::BumpSpecularCombiners ||
+           kind == GridRenderKind::BumpDot3;
+}
+
 // The kind a bump-mapped grid gets on this driver: `combinerKind` (3 or 4) with register
 // combiners and cube maps, else the dot3 texture environment (5) with the combine modes,
 // dot3 and cube maps, else the plain lit kind (1).
-int chooseBumpKind(int combinerKind);
+GridRenderKind chooseBumpKind(GridRenderKind combinerKind);
 // Whether the driver can bump-map a grid at all: cube maps with combiners or with dot3.
 bool canBumpMap();
+// Whether the driver draws the combiner kinds: register combiners and cube maps.
+bool hasBumpCombiners();
+
+// Where a grid's arrays are mirrored in fast vertex memory; all null when it draws from its
+// own arrays, and the bump ones null for a grid without bump data.
+struct GridFastCopies {
+    float* positions = nullptr;
+    float* normals = nullptr;
+    float* texCoords = nullptr;
+    float* bumpTexCoords = nullptr;
+    float* lightVectors = nullptr;
+    float* halfVectors = nullptr;
+};
 
 class GridSurface {
 public:
@@ -42,7 +60,7 @@ public:
     // draw them, and a kind 4 grid without it becomes kind 1. Kind 5 grids read the
     // normaliser cube map from the texture cache, so they need a current GL context when the
     // driver offers dot3.
-    GridSurface(int kind, int n);
+    GridSurface(GridRenderKind kind, int n);
     GridSurface(const GridSurface&) = delete;
     GridSurface& operator=(const GridSurface&) = delete;
 
@@ -63,6 +81,9 @@ public:
     void setColorTexture(const char* path, float scaleS, float scaleT);
     // Bump grids only; others ignore it.
     void setBumpTexture(const char* path, float scaleS, float scaleT);
+    // Draws with textures the caller already holds in place of the cache's; the texture
+    // coordinates stay as they are. A grid without bump data keeps no bump texture.
+    void useTextures(Texture* color, Texture* bump);
     void setLightColor(float r, float g, float b);
     // Store the world point in the grid's object space, through the inverse of the
     // object-to-world matrix (a singular matrix leaves the stored position alone).
@@ -73,39 +94,38 @@ public:
     // drawing, and what a translucent copy of any kind draws.
     void litPass();
 
-    bool isBumpKind() const { return kind == BumpCombiners || kind == BumpSpecularCombiners || kind == BumpDot3; }
-    bool hasBumpData() const { return !lightVectors.empty(); }
+    GridRenderKind kind() const { return kind_; }
+    int gridSize() const { return gridSize_; }
+    bool isBumpKind() const { return ::isBumpKind(kind_); }
+    bool hasBumpData() const { return !lightVectors_.empty(); }
     bool hasNormalMap() const;
-    int vertexCount() const { return (gridSize + 1) * (gridSize + 1); }
-    int index(int i, int j) const { return j + i * (gridSize + 1); }
+    int vertexCount() const { return (gridSize_ + 1) * (gridSize_ + 1); }
+    int index(int i, int j) const { return j + i * (gridSize_ + 1); }
 
-    std::int32_t kind = LitTextured;
-    std::vector<float> texCoords;
-    std::vector<float> lightVectors;   // bump grids only
-    std::vector<float> halfVectors;    // kind 4 only
-    std::vector<float> bumpTexCoords;  // bump grids only
-    // Row i holds the n + 1 pairs (j + i·(n+1), j + (i+1)·(n+1)).
-    std::vector<std::uint16_t> stripIndices;
-    std::int32_t useFastMemory = 0;
-    float* fastPositions = nullptr;
-    float* fastNormals = nullptr;
-    float* fastTexCoords = nullptr;
-    float* fastBumpTexCoords = nullptr;
-    float* fastLightVectors = nullptr;
-    float* fastHalfVectors = nullptr;
-    Texture* colorTexture = nullptr;
-    Texture* bumpTexture = nullptr;
-    Texture* normalizerTexture = nullptr;
-    float colorScaleS = 1.0f, colorScaleT = 1.0f;
-    float bumpScaleS = 1.0f, bumpScaleT = 1.0f;
-    Vec3 lightPosition;
-    Vec3 eyePosition;
-    float lightColor[4] = {0.7f, 0.7f, 0.7f, 0.0f};
-    std::int32_t gridSize = 0;
+    // The geometry: the variants' hooks fill the positions and tangents, computeNormals the
+    // normals; blend grids, owners and the inspector read them.
     std::vector<float> positions;
     std::vector<float> tangentsU;
     std::vector<float> tangentsV;
     std::vector<float> normals;
+
+    // What the passes draw with, for callers that check it.
+    const std::vector<float>& texCoords() const { return texCoords_; }
+    const std::vector<float>& bumpTexCoords() const { return bumpTexCoords_; }  // bump grids only
+    const std::vector<float>& lightVectors() const { return lightVectors_; }    // bump grids only
+    const std::vector<float>& halfVectors() const { return halfVectors_; }      // kind 4 only
+    // Row i holds the n + 1 pairs (j + i·(n+1), j + (i+1)·(n+1)).
+    const std::vector<std::uint16_t>& stripIndices() const { return stripIndices_; }
+    bool usesFastMemory() const { return useFastMemory_; }
+    const GridFastCopies& fastCopies() const { return fast_; }
+    Texture* colorTexture() const { return colorTexture_; }
+    Texture* bumpTexture() const { return bumpTexture_; }
+    Texture* normalizerTexture() const { return normalizerTexture_; }
+    // In the grid's object space.
+    const Vec3& lightPosition() const { return lightPosition_; }
+    const Vec3& eyePosition() const { return eyePosition_; }
+    // r, g, b and an alpha of 0.
+    const float* lightColor() const { return lightColor_; }
 
 protected:
     // Owners destroy a grid through its concrete type.
@@ -118,13 +138,15 @@ protected:
 private:
     void allocateFastMemory();
     void computeTangentSpaceVectors();
-    const float* drawnPositions() const { return useFastMemory ? fastPositions : positions.data(); }
-    const float* drawnNormals() const { return useFastMemory ? fastNormals : normals.data(); }
-    const float* drawnTexCoords() const { return useFastMemory ? fastTexCoords : texCoords.data(); }
-    const float* drawnBumpTexCoords() const { return useFastMemory ? fastBumpTexCoords : bumpTexCoords.data(); }
-    const float* drawnLightVectors() const { return useFastMemory ? fastLightVectors : lightVectors.data(); }
-    const float* drawnHalfVectors() const { return useFastMemory ? fastHalfVectors : halfVectors.data(); }
 
+    // Drawing (grid_surface_drawing.cpp). Each array is read from its fast copy when the
+    // grid uses fast memory.
+    const float* drawnPositions() const { return useFastMemory_ ? fast_.positions : positions.data(); }
+    const float* drawnNormals() const { return useFastMemory_ ? fast_.normals : normals.data(); }
+    const float* drawnTexCoords() const { return useFastMemory_ ? fast_.texCoords : texCoords_.data(); }
+    const float* drawnBumpTexCoords() const { return useFastMemory_ ? fast_.bumpTexCoords : bumpTexCoords_.data(); }
+    const float* drawnLightVectors() const { return useFastMemory_ ? fast_.lightVectors : lightVectors_.data(); }
+    const float* drawnHalfVectors() const { return useFastMemory_ ? fast_.halfVectors : halfVectors_.data(); }
     void setVertexArrays();
     void drawStrips();
     void colorPass();
@@ -137,4 +159,26 @@ private:
     // The strips through the register combiners set up by the caller, with `vectors` on
     // the normaliser cube map.
     void drawCombinerPass(const float* vectors);
+
+    GridRenderKind kind_ = GridRenderKind::LitTextured;
+    std::int32_t gridSize_ = 0;
+
+    // Per-vertex drawing data beside the geometry.
+    std::vector<float> texCoords_;
+    std::vector<float> lightVectors_;
+    std::vector<float> halfVectors_;
+    std::vector<float> bumpTexCoords_;
+    std::vector<std::uint16_t> stripIndices_;
+    bool useFastMemory_ = false;
+    GridFastCopies fast_;
+
+    // Textures, borrowed from the texture cache (or the caller of useTextures).
+    Texture* colorTexture_ = nullptr;
+    Texture* bumpTexture_ = nullptr;
+    Texture* normalizerTexture_ = nullptr;
+
+    // The light the bump kinds shade with.
+    Vec3 lightPosition_;
+    Vec3 eyePosition_;
+    float lightColor_[4] = {0.7f, 0.7f, 0.7f, 0.0f};
 };

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-HeightMapGrid::HeightMapGrid(Image* pictureIn, float sizeXIn, float sizeZIn, int renderKind, int n)
+HeightMapGrid::HeightMapGrid(Image* pictureIn, float sizeXIn, float sizeZIn, GridRenderKind renderKind, int n)
     : GridSurface(renderKind, n), sizeX(sizeXIn), sizeZ(sizeZIn) {
     setPicture(pictureIn);
 }
@@ -22,15 +22,15 @@ bool HeightMapGrid::pictureUsable() const {
 
 int HeightMapGrid::sampleRow(int i) const {
     const int w = picture ? picture->width : 0;
-    const int r = static_cast<int>(static_cast<float>(w) * static_cast<float>(i) / static_cast<float>(gridSize));
+    const int r = static_cast<int>(static_cast<float>(w) * static_cast<float>(i) / static_cast<float>(gridSize()));
     return std::clamp(r, 0, std::max(w - 1, 0));
 }
 
 void HeightMapGrid::computePositions(int) {
     const bool usable = pictureUsable();
-    const float n = static_cast<float>(gridSize);
-    for (int i = 0; i <= gridSize; ++i) {
-        for (int j = 0; j <= gridSize; ++j) {
+    const float n = static_cast<float>(gridSize());
+    for (int i = 0; i <= gridSize(); ++i) {
+        for (int j = 0; j <= gridSize(); ++j) {
             float height = 0.0f;
             if (usable) {
                 const std::size_t offset =
@@ -47,8 +47,8 @@ void HeightMapGrid::computePositions(int) {
 }
 
 void HeightMapGrid::tangentStageA(int) {
-    for (int i = 0; i < gridSize; ++i) {
-        for (int j = 0; j < gridSize; ++j) {
+    for (int i = 0; i < gridSize(); ++i) {
+        for (int j = 0; j < gridSize(); ++j) {
             float* t = &tangentsU[3 * index(i, j)];
             t[0] = 1.0f / sizeX;
             t[1] = 2.0f * (positions[3 * index(i, j + 1) + 1] - positions[3 * index(i, j) + 1]);
@@ -60,8 +60,8 @@ void HeightMapGrid::tangentStageA(int) {
 }
 
 void HeightMapGrid::tangentStageB(int) {
-    for (int i = 0; i < gridSize; ++i) {
-        for (int j = 0; j < gridSize; ++j) {
+    for (int i = 0; i < gridSize(); ++i) {
+        for (int j = 0; j < gridSize(); ++j) {
             float* t = &tangentsV[3 * index(i, j)];
             t[0] = 0.0f;
             t[1] = 2.0f * (positions[3 * index(i + 1, j) + 1] - positions[3 * index(i, j) + 1]);

@@ -11,7 +11,7 @@ struct Image;
 
 class HeightMapGrid : public GridSurface {
 public:
-    HeightMapGrid(Image* picture, float sizeX, float sizeZ, int kind, int n);
+    HeightMapGrid(Image* picture, float sizeX, float sizeZ, GridRenderKind kind, int n);
     ~HeightMapGrid() = default;
 
     // Converts the picture to 8-bit RGBA in place when it is stored otherwise.

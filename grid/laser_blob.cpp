@@ -4,24 +4,13 @@
 #include "platform/gl/gl_caps.h"
 #include "platform/gl/gl_dispatch.h"
 #include "platform/gl/render_state.h"
+#include "platform/gl/texture_unit_requests.h"
 #include "texture/texture.h"
 
 #include <algorithm>
 #include <cstddef>
 
 namespace {
-
-int usableUnits() { return std::clamp(glCaps.maxTextureUnits, 1, RenderState::unitCount); }
-
-// Every unit without texturing, generated coordinates or a coordinate array.
-void requestNoTextures() {
-    for (int u = 0; u < usableUnits(); ++u) {
-        TextureUnitState& unit = renderState->units[u];
-        unit.want2D = 0;
-        unit.clearTexGen();
-        unit.wantArray = 0;
-    }
-}
 
 // The surface end of a streak is faintly white, the tip fully transparent.
 constexpr float surfaceColor[4] = {1.0f, 1.0f, 1.0f, 0.2f};
@@ -89,16 +78,14 @@ void LaserBlob::draw() {
     if (rangeOff) glDispatch.disableClientState(GL_VERTEX_ARRAY_RANGE_NV);
 
     RenderState& state = *renderState;
-    requestNoTextures();
+    requestUnitsOff(state, 1);
     TextureUnitState& unit0 = state.units[0];
-    unit0.want2D = 1;
-    unit0.texture = blobTexture;
+    request2DTexture(unit0, blobTexture, nullptr);
     unit0.wantGenS = 1;
     unit0.wantGenT = 1;
     unit0.genSMode = GL_SPHERE_MAP;
     unit0.genTMode = GL_SPHERE_MAP;
     unit0.setEnvMode(GL_REPLACE);
-    unit0.wantArray = 0;
     unit0.offsetS = 0.0f;
     unit0.offsetT = 0.0f;
     const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 0.0f};
@@ -116,9 +103,7 @@ void LaserBlob::draw() {
     state.enable(GL_BLEND);
     state.disable(GL_CULL_FACE);
     glDispatch.blendFunc(GL_SRC_ALPHA, GL_ONE);
-    unit0.want2D = 0;
-    unit0.clearTexGen();
-    unit0.wantArray = 0;
+    requestUnitsOff(state);
     state.applyTextureUnits();
     glDispatch.disableClientState(GL_NORMAL_ARRAY);
     glDispatch.colorPointer(4, GL_FLOAT, 0, streakColors_.data());

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-SphereGrid::SphereGrid(int renderKind, int n) : GridSurface(renderKind, n) {}
+SphereGrid::SphereGrid(GridRenderKind renderKind, int n) : GridSurface(renderKind, n) {}
 
-float SphereGrid::longitude(int i) const { return 6.28318f * static_cast<float>(i) / static_cast<float>(gridSize); }
+float SphereGrid::longitude(int i) const { return 6.28318f * static_cast<float>(i) / static_cast<float>(gridSize()); }
 
 float SphereGrid::latitude(int j) const {
-    return (static_cast<float>(j) / static_cast<float>(gridSize) - 0.5f) * 3.14159f;
+    return (static_cast<float>(j) / static_cast<float>(gridSize()) - 0.5f) * 3.14159f;
 }
 
 float SphereGrid::radius(float theta, float phi) const {
@@ -16,9 +16,9 @@ float SphereGrid::radius(float theta, float phi) const {
 }
 
 void SphereGrid::computePositions(int) {
-    for (int i = 0; i <= gridSize; ++i) {
+    for (int i = 0; i <= gridSize(); ++i) {
         const float theta = longitude(i);
-        for (int j = 0; j <= gridSize; ++j) {
+        for (int j = 0; j <= gridSize(); ++j) {
             const float phi = latitude(j);
             const float h = radius(theta, phi);
             float* p = &positions[3 * index(i, j)];
@@ -32,9 +32,9 @@ void SphereGrid::computePositions(int) {
 void SphereGrid::tangentStageA(int) {
     const float lon = static_cast<float>(longitudeWaves);
     const float lat = static_cast<float>(latitudeWaves);
-    for (int i = 0; i < gridSize; ++i) {
+    for (int i = 0; i < gridSize(); ++i) {
         const float theta = longitude(i);
-        for (int j = 0; j < gridSize; ++j) {
+        for (int j = 0; j < gridSize(); ++j) {
             const float phi = latitude(j);
             const float h = radius(theta, phi);
             const float hPhi = lat * amplitude * std::sin(lon * theta) * std::cos(lat * phi);
@@ -52,9 +52,9 @@ void SphereGrid::tangentStageA(int) {
 void SphereGrid::tangentStageB(int) {
     const float lon = static_cast<float>(longitudeWaves);
     const float lat = static_cast<float>(latitudeWaves);
-    for (int i = 0; i < gridSize; ++i) {
+    for (int i = 0; i < gridSize(); ++i) {
         const float theta = longitude(i);
-        for (int j = 0; j < gridSize; ++j) {
+        for (int j = 0; j < gridSize(); ++j) {
             const float phi = latitude(j);
             const float h = radius(theta, phi);
             const float hTheta = lon * amplitude * std::cos(lon * theta) * std::sin(lat * phi);

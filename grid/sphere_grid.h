@@ -6,7 +6,7 @@
 
 class SphereGrid : public GridSurface {
 public:
-    SphereGrid(int kind, int n);
+    SphereGrid(GridRenderKind kind, int n);
     ~SphereGrid() = default;
 
     void setWaveCounts(int longitude, int latitude) {

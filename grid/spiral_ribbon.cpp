@@ -4,6 +4,7 @@
 #include "platform/gl/gl_caps.h"
 #include "platform/gl/gl_dispatch.h"
 #include "platform/gl/render_state.h"
+#include "platform/gl/texture_unit_requests.h"
 
 #include <cmath>
 #include <cstring>
@@ -68,12 +69,7 @@ void SpiralRibbon::draw(int time) {
     updatePositions(time);
 
     RenderState& rs = *renderState;
-    for (TextureUnitState& unit : rs.units) {
-        unit.want2D = 0;
-        unit.wantCube = 0;
-        unit.wantArray = 0;
-        unit.clearTexGen();
-    }
+    requestUnitsOff(rs);
     rs.applyTextureUnits();
     rs.disable(GL_ALPHA_TEST);
     rs.disable(GL_CULL_FACE);

@@ -4,6 +4,7 @@
 #include "platform/gl/gl_caps.h"
 #include "platform/gl/gl_dispatch.h"
 #include "platform/gl/render_state.h"
+#include "platform/gl/texture_unit_requests.h"
 #include "texture/screen_quad.h"
 #include "texture/texture.h"
 
@@ -182,19 +183,9 @@ void SwirlGrid::updateAround(const Point points[pointCount]) {
 
 void SwirlGrid::draw(bool withStrips) {
     RenderState& rs = *renderState;
-    const int units = std::min(glCaps.maxTextureUnits, RenderState::unitCount);
-    for (int u = 0; u < units; ++u) {
-        TextureUnitState& unit = rs.units[u];
-        unit.want2D = 0;
-        unit.wantArray = 0;
-        unit.clearTexGen();
-    }
-    TextureUnitState& unit0 = rs.units[0];
-    unit0.want2D = 1;
-    unit0.pointer = inFastMemory ? fastTexCoords : texCoords.data();
-    unit0.wantArray = 1;
-    unit0.texture = texture;
-    unit0.setEnvMode(GL_MODULATE);
+    requestUnitsOff(rs, 1);
+    request2DTexture(rs.units[0], texture, inFastMemory ? fastTexCoords : texCoords.data());
+    rs.units[0].setEnvMode(GL_MODULATE);
     rs.applyTextureUnits();
 
     rs.disable(GL_DEPTH_TEST);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-TorusGrid::TorusGrid(int renderKind, int n) : GridSurface(renderKind, n) {}
+TorusGrid::TorusGrid(GridRenderKind renderKind, int n) : GridSurface(renderKind, n) {}
 
 float TorusGrid::tubeRadius(float phi) const {
     return 0.4f + tubeAmplitude * std::sin(static_cast<float>(tubeWaves) * phi);
@@ -13,9 +13,9 @@ float TorusGrid::axisDistance(float theta, float phi) const {
 }
 
 void TorusGrid::computePositions(int) {
-    for (int i = 0; i <= gridSize; ++i) {
+    for (int i = 0; i <= gridSize(); ++i) {
         const float theta = angle(i);
-        for (int j = 0; j <= gridSize; ++j) {
+        for (int j = 0; j <= gridSize(); ++j) {
             const float phi = angle(j);
             const float l = axisDistance(theta, phi);
             float* p = &positions[3 * index(i, j)];
@@ -27,9 +27,9 @@ void TorusGrid::computePositions(int) {
 }
 
 void TorusGrid::tangentStageA(int) {
-    for (int i = 0; i <= gridSize; ++i) {
+    for (int i = 0; i <= gridSize(); ++i) {
         const float theta = angle(i);
-        for (int j = 0; j <= gridSize; ++j) {
+        for (int j = 0; j <= gridSize(); ++j) {
             const float phi = angle(j);
             const float r = tubeRadius(phi);
             float* t = &tangentsV[3 * index(i, j)];
@@ -45,9 +45,9 @@ void TorusGrid::tangentStageA(int) {
 void TorusGrid::tangentStageB(int) {
     const float tube = static_cast<float>(tubeWaves);
     const float ring = static_cast<float>(ringWaves);
-    for (int i = 0; i <= gridSize; ++i) {
+    for (int i = 0; i <= gridSize(); ++i) {
         const float theta = angle(i);
-        for (int j = 0; j <= gridSize; ++j) {
+        for (int j = 0; j <= gridSize(); ++j) {
             const float phi = angle(j);
             const float l = axisDistance(theta, phi);
             const float rPhi = tube * tubeAmplitude * std::cos(tube * phi);

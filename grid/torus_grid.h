@@ -7,7 +7,7 @@
 
 class TorusGrid : public GridSurface {
 public:
-    TorusGrid(int kind, int n);
+    TorusGrid(GridRenderKind kind, int n);
     ~TorusGrid() = default;
 
     // Ring waves first.
@@ -31,7 +31,7 @@ public:
     float tubeAmplitude = 0.0f;
 
 private:
-    float angle(int k) const { return 6.28318f * static_cast<float>(k) / static_cast<float>(gridSize); }
+    float angle(int k) const { return 6.28318f * static_cast<float>(k) / static_cast<float>(gridSize()); }
     float tubeRadius(float phi) const;
     float axisDistance(float theta, float phi) const;
 };

@@ -187,5 +187,5 @@ void drawLensFlares(Scene& scene) {
     if (!scene.glareSwitch || !scene.glareSwitch->enabled) return;
     const GLfloat wash[4] = {glare[0], glare[1], glare[2], (glare[0] + glare[1] + glare[2]) * 0.3333333f};
     glDispatch.color4fv(wash);
-    drawScreenQuad(nullptr, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1, GL_ONE, GL_ONE, 0);
+    drawScreenQuad({.blend = true, .srcFactor = GL_ONE, .dstFactor = GL_ONE});
 }

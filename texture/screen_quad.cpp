@@ -3,6 +3,7 @@
 #include "platform/gl/gl_caps.h"
 #include "platform/gl/gl_dispatch.h"
 #include "platform/gl/render_state.h"
+#include "platform/gl/texture_unit_requests.h"
 #include "texture/texture.h"
 
 #include <algorithm>
@@ -28,8 +29,8 @@ void placeCorners(float x0, float y0, float x1, float y1) {
     glVertexPointer(3, GL_FLOAT, 0, quadVertices);
 }
 
-void placeTexCoords(float* out, float s0, float t0, float s1, float t1) {
-    const float coords[4][2] = {{s0, t0}, {s0, t1}, {s1, t1}, {s1, t0}};
+void placeTexCoords(float* out, const TexCoordRect& c) {
+    const float coords[4][2] = {{c.s0, c.t0}, {c.s0, c.t1}, {c.s1, c.t1}, {c.s1, c.t0}};
     for (int i = 0; i < 4; ++i) {
         out[i * 2] = coords[i][0];
         out[i * 2 + 1] = coords[i][1];
@@ -38,30 +39,9 @@ void placeTexCoords(float* out, float s0, float t0, float s1, float t1) {
 
 int usableUnits() { return std::min(glCaps.maxTextureUnits, static_cast<int>(RenderState::unitCount)); }
 
-void switchOffUnitsFrom(int first) {
-    for (int u = first; u < usableUnits(); ++u) {
-        TextureUnitState& unit = renderState->units[u];
-        unit.want2D = 0;
-        unit.wantCube = 0;
-        unit.wantArray = 0;
-        unit.clearTexGen();
-    }
-}
-
-void textureUnit(int u, Texture* texture) {
-    TextureUnitState& unit = renderState->units[u];
-    unit.want2D = 1;
-    // A cube map left on by an earlier user would take precedence over the 2D target.
-    unit.wantCube = 0;
-    unit.texture = texture;
-    unit.clearTexGen();
-    unit.wantArray = 1;
-    unit.pointer = quadTexCoords[u];
-}
-
 // Everything after the units' requests: the fixed state, both matrices, the draw and the
 // restores.
-void drawPlacedQuad(Texture* texture, int blend, GLenum srcFactor, GLenum dstFactor, int forceWhite) {
+void drawPlacedQuad(Texture* texture, bool blend, GLenum srcFactor, GLenum dstFactor, bool forceWhite) {
     RenderState& rs = *renderState;
     rs.disable(GL_LIGHTING);
     rs.disable(GL_FOG);
@@ -116,19 +96,21 @@ void popScreenProjection() {
     glMatrixMode(GL_MODELVIEW);
 }
 
-void drawScreenQuad(Texture* texture, float x0, float y0, float x1, float y1, float s0, float t0, float s1, float t1,
-                    int blend, GLenum srcFactor, GLenum dstFactor, int forceWhite) {
-    placeCorners(x0, y0, x1, y1);
-    placeTexCoords(quadTexCoords[0], s0, t0, s1, t1);
-    switchOffUnitsFrom(1);
-    if (texture) {
-        textureUnit(0, texture);
-        renderState->units[0].setEnvMode(GL_MODULATE);
+void drawScreenQuad(const ScreenQuadDesc& quad) {
+    placeCorners(quad.x0, quad.y0, quad.x1, quad.y1);
+    placeTexCoords(quadTexCoords[0], quad.texCoords);
+    RenderState& rs = *renderState;
+    requestUnitsOff(rs, 1);
+    TextureUnitState& unit0 = rs.units[0];
+    if (quad.texture) {
+        request2DTexture(unit0, quad.texture, quadTexCoords[0]);
+        unit0.setEnvMode(GL_MODULATE);
     } else {
-        renderState->units[0].want2D = 0;
-        renderState->units[0].wantArray = 0;
+        // Unit 0's generated coordinates and cube map stay as they were: nothing is textured.
+        unit0.want2D = 0;
+        unit0.wantArray = 0;
     }
-    drawPlacedQuad(texture, blend, srcFactor, dstFactor, forceWhite);
+    drawPlacedQuad(quad.texture, quad.blend, quad.srcFactor, quad.dstFactor, quad.forceWhite);
 }
 
 bool drawScreenQuadMean(Texture* texture, float x0, float y0, float x1, float y1, const TexCoordRect* layers,
@@ -137,10 +119,9 @@ bool drawScreenQuadMean(Texture* texture, float x0, float y0, float x1, float y1
 
     placeCorners(x0, y0, x1, y1);
     for (int u = 0; u < count; ++u) {
-        const TexCoordRect& c = layers[u];
-        placeTexCoords(quadTexCoords[u], c.s0, c.t0, c.s1, c.t1);
-        textureUnit(u, texture);
+        placeTexCoords(quadTexCoords[u], layers[u]);
         TextureUnitState& unit = renderState->units[u];
+        request2DTexture(unit, texture, quadTexCoords[u]);
         unit.setEnvMode(GL_COMBINE);
         if (u == 0) {
             unit.addCombineParam(GL_COMBINE_RGB, GL_REPLACE);
@@ -162,7 +143,7 @@ bool drawScreenQuadMean(Texture* texture, float x0, float y0, float x1, float y1
         // Another user may have left a combine list of its own on the unit.
         unit.combineDirty = 1;
     }
-    switchOffUnitsFrom(count);
+    requestUnitsOff(*renderState, count);
 
     // The interpolation weights are per-unit constants, which the render state does not keep.
     RenderState& rs = *renderState;
@@ -177,6 +158,6 @@ bool drawScreenQuadMean(Texture* texture, float x0, float y0, float x1, float y1
     }
     if (count > 1) glDispatch.activeTexture(GL_TEXTURE0_ARB + rs.activeUnit);
 
-    drawPlacedQuad(texture, 1, srcFactor, dstFactor, 0);
+    drawPlacedQuad(texture, true, srcFactor, dstFactor, false);
     return true;
 }

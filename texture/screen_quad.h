@@ -11,24 +11,35 @@ class Texture;
 void pushScreenProjection();
 void popScreenProjection();
 
-// Draws the rectangle (x0, y0)–(x1, y1) in viewport fractions, (0, 0) top left and (1, 1)
-// bottom right; values outside 0..1 reach beyond the screen. Corner (x0, y0) gets texture
-// coordinates (s0, t0), (x0, y1) gets (s0, t1), (x1, y1) gets (s1, t1), (x1, y0) gets (s1, t0).
-// texture null: untextured, in the current colour. blend nonzero: glBlendFunc(srcFactor,
-// dstFactor), else blending off. forceWhite with a texture: opaque white first.
-//
+// Texture coordinates for the corners (x0, y0) and (x1, y1) of a rectangle: corner (x0, y0)
+// gets (s0, t0), (x0, y1) gets (s0, t1), (x1, y1) gets (s1, t1), (x1, y0) gets (s1, t0).
+struct TexCoordRect {
+    float s0, t0, s1, t1;
+};
+
+// One screen-aligned rectangle, written at the call with designated initialisers; what is
+// left out is the whole screen, the whole texture, untextured and unblended.
+struct ScreenQuadDesc {
+    // Null: untextured, in the current colour.
+    Texture* texture = nullptr;
+    // Corners in viewport fractions, (0, 0) top left and (1, 1) bottom right; values outside
+    // 0..1 reach beyond the screen.
+    float x0 = 0.0f, y0 = 0.0f, x1 = 1.0f, y1 = 1.0f;
+    TexCoordRect texCoords = {0.0f, 0.0f, 1.0f, 1.0f};
+    // On: glBlendFunc(srcFactor, dstFactor); off: blending off and the factors unused.
+    bool blend = false;
+    GLenum srcFactor = GL_ONE;
+    GLenum dstFactor = GL_ZERO;
+    // With a texture: opaque white first, so the picture shows as it is.
+    bool forceWhite = false;
+};
+
 // Leaves lighting, fog and alpha test off, blending as asked, texture units 1 and up off and
 // unit 0 with the quad's texture (or 2D off without one); restores both matrices, the
 // modelview matrix mode, depth test, face culling, the depth mask and the normal array. The
 // quad's coordinate arrays stay valid after the call: unit 0's coordinate-array request and
 // the vertex pointer keep pointing at them until the next user sets its own.
-void drawScreenQuad(Texture* texture, float x0, float y0, float x1, float y1, float s0, float t0, float s1, float t1,
-                    int blend, GLenum srcFactor, GLenum dstFactor, int forceWhite);
-
-// Texture coordinates for the corners (x0, y0) and (x1, y1) of a rectangle, as above.
-struct TexCoordRect {
-    float s0, t0, s1, t1;
-};
+void drawScreenQuad(const ScreenQuadDesc& quad);
 
 // The weighted mean of `count` layers of one texture over the rectangle, in one pass: unit
 // i samples `texture` at layers[i] with weight weights[i] (null: all equal), the units

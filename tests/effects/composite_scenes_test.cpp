@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+using enum GridRenderKind;
+
 namespace {
 
 constexpr float kPi = 3.14159265f;
@@ -148,7 +150,7 @@ TEST(BumpKind, EachSectionTakesTheBestKindTheDriverDraws) {
     struct Case {
         const char* driver;
         bool combiners, cubeMap, combine, dot3;
-        int opening, relief;
+        GridRenderKind opening, relief;
         bool bumps;
     };
     const Case cases[] = {
@@ -230,7 +232,7 @@ protected:
 TEST_F(CompositeScenesWithoutFiles, BothSectionsPlayAndTheReliefStaysFlat) {
     {
         MorphShapeScene opening;
-        EXPECT_EQ(opening.blob.kind, chooseBumpKind(BumpSpecularCombiners));
+        EXPECT_EQ(opening.blob.kind(), chooseBumpKind(BumpSpecularCombiners));
         for (int t : {0, 1000, 30000, 61700}) opening.render(t);
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     }

@@ -121,7 +121,7 @@ public:
         calls.push_back({time, viewport[2], viewport[3]});
         for (const Patch& p : patches_) {
             glColor4f(p.colour[0] / 255.0f, p.colour[1] / 255.0f, p.colour[2] / 255.0f, 1.0f);
-            drawScreenQuad(nullptr, p.rect.x0, p.rect.y0, p.rect.x1, p.rect.y1, 0, 0, 1, 1, 0, GL_ONE, GL_ZERO, 0);
+            drawScreenQuad({.x0 = p.rect.x0, .y0 = p.rect.y0, .x1 = p.rect.x1, .y1 = p.rect.y1});
         }
     }
     std::vector<Call> calls;

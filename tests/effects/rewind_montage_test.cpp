@@ -98,7 +98,7 @@ public:
         times.push_back(time);
         const float x0 = time < 500 ? 0.1f : 0.6f;
         glColor4f(200 / 255.0f, 120 / 255.0f, 40 / 255.0f, 1.0f);
-        drawScreenQuad(nullptr, x0, 0.25f, x0 + 0.3f, 0.75f, 0, 0, 1, 1, 0, GL_ONE, GL_ZERO, 0);
+        drawScreenQuad({.x0 = x0, .y0 = 0.25f, .x1 = x0 + 0.3f, .y1 = 0.75f});
     }
     std::vector<int> times;
 };
@@ -208,7 +208,7 @@ public:
     }
     void render(int) override {
         glColor4f(colour_[0] / 255.0f, colour_[1] / 255.0f, colour_[2] / 255.0f, 1.0f);
-        drawScreenQuad(texture_.get(), 0, 0, 1, 1, 0, 0, 1, 1, 0, GL_ONE, GL_ZERO, 0);
+        drawScreenQuad({.texture = texture_.get()});
     }
 
 private:

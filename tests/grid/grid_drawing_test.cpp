@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+using enum GridRenderKind;
+
 namespace {
 
 
@@ -28,7 +30,7 @@ std::vector<std::size_t> positionsOf(const DrawRecorder& r, const std::string& n
 }
 
 void expectStrips(const DrawRecorder& r, const GridSurface& grid, std::size_t firstDraw, const char* what) {
-    const int n = grid.gridSize;
+    const int n = grid.gridSize();
     ASSERT_GE(r.passes.size(), firstDraw + n) << what;
     for (int i = 0; i < n; ++i) {
         EXPECT_EQ(r.passes[firstDraw + i].count, 2 * n + 2) << what << " row " << i;
@@ -36,7 +38,7 @@ void expectStrips(const DrawRecorder& r, const GridSurface& grid, std::size_t fi
     }
     const std::vector<std::size_t> draws = positionsOf(r, "glDrawElements");
     for (int i = 0; i < n; ++i)
-        EXPECT_EQ(r.calls[draws[firstDraw + i]].pointer, &grid.stripIndices[2 * (n + 1) * i]) << what << " row " << i;
+        EXPECT_EQ(r.calls[draws[firstDraw + i]].pointer, &grid.stripIndices()[2 * (n + 1) * i]) << what << " row " << i;
 }
 
 }  // namespace
@@ -52,7 +54,7 @@ TEST(GridDrawing, TheLitKindLocksItsArraysAndLeavesTheRangeOnlyForTheStrips) {
         glCaps.EXT_compiled_vertex_array = c.compiledArrays;
         glCaps.NV_vertex_array_range = c.arrayRange;  // but no arena: the grid keeps ordinary arrays
         FlatGrid grid(1, 1, LitTextured, 3);
-        ASSERT_EQ(grid.useFastMemory, 0);
+        ASSERT_FALSE(grid.usesFastMemory());
         r.clear();
         grid.render();
 
@@ -62,7 +64,7 @@ TEST(GridDrawing, TheLitKindLocksItsArraysAndLeavesTheRangeOnlyForTheStrips) {
             EXPECT_TRUE(p.lighting);
             EXPECT_FALSE(p.blend);
             EXPECT_TRUE(p.units[0].enabled);
-            EXPECT_EQ(p.units[0].coords, grid.texCoords.data());
+            EXPECT_EQ(p.units[0].coords, grid.texCoords().data());
             EXPECT_EQ(p.units[0].envMode, GLenum(GL_MODULATE));
             EXPECT_FALSE(p.units[1].enabled);
         }
@@ -112,16 +114,16 @@ TEST(GridDrawing, WithFastMemoryTheGridDrawsItsFastCopies) {
         fastMemoryArena = &arena;
         FlatGrid grid(2, 2, LitTextured, 2);
         fastMemoryArena = saved;
-        ASSERT_EQ(grid.useFastMemory, c.fast ? 1 : 0) << c.arenaBytes;
+        ASSERT_EQ(grid.usesFastMemory(), c.fast) << c.arenaBytes;
         if (!c.fast) continue;
         grid.update(0);
-        EXPECT_EQ(std::vector<float>(grid.fastPositions, grid.fastPositions + 27), grid.positions);
-        EXPECT_EQ(std::vector<float>(grid.fastNormals, grid.fastNormals + 27), grid.normals);
+        EXPECT_EQ(std::vector<float>(grid.fastCopies().positions, grid.fastCopies().positions + 27), grid.positions);
+        EXPECT_EQ(std::vector<float>(grid.fastCopies().normals, grid.fastCopies().normals + 27), grid.normals);
         r.clear();
         grid.render();
         ASSERT_FALSE(r.passes.empty());
-        EXPECT_EQ(r.passes[0].vertices, grid.fastPositions);
-        EXPECT_EQ(r.passes[0].units[0].coords, grid.fastTexCoords);
+        EXPECT_EQ(r.passes[0].vertices, grid.fastCopies().positions);
+        EXPECT_EQ(r.passes[0].units[0].coords, grid.fastCopies().texCoords);
         EXPECT_EQ(r.countOf("glDisableClientState"), 0) << "the arrays lie in the range";
     }
 }
@@ -167,9 +169,9 @@ TEST_F(GridKindDrawing, KindsTheDriverCannotDrawDrawNothing) {
     DrawRecorder r;
     struct Case {
         const char* what;
-        int kind;
+        GridRenderKind kind;
         int dot3, combiners;
-        int expectedKind;
+        GridRenderKind expectedKind;
     };
     const Case cases[] = {
         {"shape only", ShapeOnly, 1, 1, ShapeOnly},
@@ -181,7 +183,7 @@ TEST_F(GridKindDrawing, KindsTheDriverCannotDrawDrawNothing) {
         glCaps.ARB_texture_cube_map = 1;
         glCaps.NV_register_combiners = c.combiners;
         FlatGrid grid(1, 1, c.kind, 2);
-        EXPECT_EQ(grid.kind, c.expectedKind) << c.what;
+        EXPECT_EQ(grid.kind(), c.expectedKind) << c.what;
         glCaps.NV_register_combiners = 0;
         r.clear();
         grid.render();
@@ -194,7 +196,7 @@ TEST_F(GridKindDrawing, ASpecularGridWithoutCombinersDrawsAsTheLitKind) {
     DrawRecorder r;
     glCaps.EXT_texture_env_combine = glCaps.ARB_texture_env_dot3 = glCaps.ARB_texture_cube_map = 1;
     FlatGrid grid(1, 1, BumpSpecularCombiners, 2);
-    EXPECT_EQ(grid.kind, LitTextured);
+    EXPECT_EQ(grid.kind(), LitTextured);
     r.clear();
     grid.render();
     expectStrips(r, grid, 0, "lit pass");
@@ -211,8 +213,7 @@ TEST_F(GridKindDrawing, TheDot3KindDrawsTheBumpThenMultipliesTheColourIn) {
     glCaps.EXT_texture_env_combine = glCaps.ARB_texture_env_dot3 = glCaps.ARB_texture_cube_map = 1;
     FlatGrid grid(1, 1, BumpDot3, 3);
     ASSERT_TRUE(grid.hasBumpData());
-    grid.bumpTexture = standInTexture(1);
-    grid.colorTexture = standInTexture(2);
+    grid.useTextures(standInTexture(2), standInTexture(1));
     r.state.enable(GL_LIGHTING);
 
     for (int frame = 0; frame < 2; ++frame) {
@@ -226,16 +227,16 @@ TEST_F(GridKindDrawing, TheDot3KindDrawsTheBumpThenMultipliesTheColourIn) {
             const PassSnapshot& bump = r.passes[k];
             EXPECT_FALSE(bump.lighting);
             EXPECT_FALSE(bump.blend);
-            EXPECT_EQ(bump.units[0].texture, grid.bumpTexture);
-            EXPECT_EQ(bump.units[0].coords, grid.bumpTexCoords.data());
+            EXPECT_EQ(bump.units[0].texture, grid.bumpTexture());
+            EXPECT_EQ(bump.units[0].coords, grid.bumpTexCoords().data());
             EXPECT_EQ(bump.units[0].envMode, GLenum(GL_REPLACE));
             const PassSnapshot& colour = r.passes[3 + k];
             EXPECT_TRUE(colour.lighting);
             EXPECT_TRUE(colour.blend);
             EXPECT_EQ(colour.blendSource, GLenum(GL_DST_COLOR));
             EXPECT_EQ(colour.blendDestination, GLenum(GL_ZERO));
-            EXPECT_EQ(colour.units[0].texture, grid.colorTexture);
-            EXPECT_EQ(colour.units[0].coords, grid.texCoords.data());
+            EXPECT_EQ(colour.units[0].texture, grid.colorTexture());
+            EXPECT_EQ(colour.units[0].coords, grid.texCoords().data());
             EXPECT_EQ(colour.units[0].envMode, GLenum(GL_REPLACE));
             EXPECT_FALSE(colour.units[1].enabled);
         }
@@ -256,19 +257,19 @@ TEST_F(GridKindDrawing, TheDot3KindDrawsTheBumpThenMultipliesTheColourIn) {
 TEST_F(GridKindDrawing, BumpKindsWithoutANormalMapDrawAsTheLitKind) {
     ASSERT_TRUE(gl.ok());
     struct Case {
-        int kind;
+        GridRenderKind kind;
         Texture* bump;
     };
     StandInTexture unread;  // a picture that could not be read: no GL object
     for (const Case& c : {Case{BumpDot3, nullptr}, Case{BumpDot3, &unread}, Case{BumpCombiners, nullptr},
                           Case{BumpSpecularCombiners, &unread}}) {
-        SCOPED_TRACE("kind " + std::to_string(c.kind));
+        SCOPED_TRACE("kind " + std::to_string(static_cast<int>(c.kind)));
         DrawRecorder r;
         glCaps.EXT_texture_env_combine = glCaps.ARB_texture_env_dot3 = glCaps.ARB_texture_cube_map = 1;
         fakeCombiners();
         FlatGrid grid(1, 1, c.kind, 2);
         ASSERT_TRUE(grid.hasBumpData());
-        grid.bumpTexture = c.bump;
+        grid.useTextures(nullptr, c.bump);
         r.clear();
         grid.render();
         ASSERT_EQ(r.passes.size(), 2u);
@@ -276,7 +277,7 @@ TEST_F(GridKindDrawing, BumpKindsWithoutANormalMapDrawAsTheLitKind) {
             EXPECT_TRUE(p.lighting);
             EXPECT_FALSE(p.blend);
             EXPECT_EQ(p.units[0].envMode, GLenum(GL_MODULATE));
-            EXPECT_EQ(p.units[0].coords, grid.texCoords.data());
+            EXPECT_EQ(p.units[0].coords, grid.texCoords().data());
         }
         EXPECT_TRUE(combinerCalls.empty());
     }
@@ -285,20 +286,20 @@ TEST_F(GridKindDrawing, BumpKindsWithoutANormalMapDrawAsTheLitKind) {
 TEST_F(GridKindDrawing, TheCombinerKindsLayDiffuseColourAndSpecularPasses) {
     ASSERT_TRUE(gl.ok());
     struct Case {
-        int kind;
+        GridRenderKind kind;
         int passes;
     };
     for (const Case& c : {Case{BumpCombiners, 2}, Case{BumpSpecularCombiners, 3}}) {
-        SCOPED_TRACE("kind " + std::to_string(c.kind));
+        SCOPED_TRACE("kind " + std::to_string(static_cast<int>(c.kind)));
         DrawRecorder r;
         glCaps.ARB_multitexture = 1;
         glCaps.maxTextureUnits = 2;
         glCaps.ARB_texture_cube_map = 1;
         fakeCombiners();
         FlatGrid grid(1, 1, c.kind, 2);
-        ASSERT_EQ(grid.kind, c.kind);
-        ASSERT_EQ(!grid.halfVectors.empty(), c.kind == BumpSpecularCombiners);
-        grid.bumpTexture = standInTexture(1);
+        ASSERT_EQ(grid.kind(), c.kind);
+        ASSERT_EQ(!grid.halfVectors().empty(), c.kind == BumpSpecularCombiners);
+        grid.useTextures(nullptr, standInTexture(1));
         r.clear();
         combinerCalls.clear();
         grid.render();
@@ -306,14 +307,14 @@ TEST_F(GridKindDrawing, TheCombinerKindsLayDiffuseColourAndSpecularPasses) {
         ASSERT_EQ(r.passes.size(), std::size_t(2 * c.passes));
         // Diffuse: the normal map against the normalised light vector, nothing blended.
         EXPECT_FALSE(r.passes[0].blend);
-        EXPECT_EQ(r.passes[0].units[0].coords, grid.bumpTexCoords.data());
-        EXPECT_EQ(r.state.units[1].pointer, c.kind == BumpSpecularCombiners ? grid.halfVectors.data()
-                                                                            : grid.lightVectors.data());
+        EXPECT_EQ(r.passes[0].units[0].coords, grid.bumpTexCoords().data());
+        EXPECT_EQ(r.state.units[1].pointer, c.kind == BumpSpecularCombiners ? grid.halfVectors().data()
+                                                                            : grid.lightVectors().data());
         // Colour: multiplied in.
         EXPECT_TRUE(r.passes[2].blend);
         EXPECT_EQ(r.passes[2].blendSource, GLenum(GL_DST_COLOR));
         EXPECT_EQ(r.passes[2].blendDestination, GLenum(GL_ZERO));
-        EXPECT_EQ(r.passes[2].units[0].coords, grid.texCoords.data());
+        EXPECT_EQ(r.passes[2].units[0].coords, grid.texCoords().data());
         EXPECT_EQ(r.passes[2].units[0].envMode, GLenum(GL_REPLACE));
         if (c.passes == 3) {
             // Specular: added in proportion to the self-shadowing left in destination alpha.

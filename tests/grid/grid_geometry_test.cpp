@@ -14,6 +14,8 @@
 #include <cmath>
 #include <vector>
 
+using enum GridRenderKind;
+
 namespace {
 
 Vec3 at(const std::vector<float>& a, const GridSurface& g, int i, int j) {
@@ -48,7 +50,7 @@ TEST(GridStrips, RowsPairEachColumnWithTheRowBelow) {
     for (const Case& c : cases) {
         PlainGrid grid(LitTextured, c.n);
         EXPECT_EQ(grid.vertexCount(), (c.n + 1) * (c.n + 1));
-        EXPECT_EQ(grid.stripIndices, c.indices) << "n = " << c.n;
+        EXPECT_EQ(grid.stripIndices(), c.indices) << "n = " << c.n;
     }
     // The largest grid whose indices fit in 16 bits ends on the last vertex; larger sizes
     // are held to it, and sizes below 1 to 1.
@@ -57,22 +59,23 @@ TEST(GridStrips, RowsPairEachColumnWithTheRowBelow) {
     };
     for (const Size& s : {Size{255, 255}, Size{300, 255}, Size{0, 1}, Size{-4, 1}}) {
         PlainGrid grid(LitTextured, s.asked);
-        EXPECT_EQ(grid.gridSize, s.made) << s.asked;
-        EXPECT_EQ(grid.stripIndices.size(), std::size_t(2 * s.made * (s.made + 1))) << s.asked;
-        EXPECT_EQ(grid.stripIndices.back(), grid.vertexCount() - 1) << s.asked;
+        EXPECT_EQ(grid.gridSize(), s.made) << s.asked;
+        EXPECT_EQ(grid.stripIndices().size(), std::size_t(2 * s.made * (s.made + 1))) << s.asked;
+        EXPECT_EQ(grid.stripIndices().back(), grid.vertexCount() - 1) << s.asked;
     }
 }
 
 TEST(GridKinds, WithoutTheExtensionsAKind4GridIsLitAndNoKindGetsBumpData) {
     struct Case {
-        int kind, expectedKind;
+        GridRenderKind kind, expectedKind;
     };
-    for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{4, 1}, Case{5, 5}}) {
+    for (const Case& c : {Case{ShapeOnly, ShapeOnly}, Case{LitTextured, LitTextured},
+                          Case{BumpSpecularCombiners, LitTextured}, Case{BumpDot3, BumpDot3}}) {
         PlainGrid grid(c.kind, 4);
-        EXPECT_EQ(grid.kind, c.expectedKind) << "kind " << c.kind;
-        EXPECT_FALSE(grid.hasBumpData()) << "kind " << c.kind;
-        EXPECT_TRUE(grid.halfVectors.empty());
-        EXPECT_EQ(grid.useFastMemory, 0);
+        EXPECT_EQ(grid.kind(), c.expectedKind) << "kind " << static_cast<int>(c.kind);
+        EXPECT_FALSE(grid.hasBumpData()) << "kind " << static_cast<int>(c.kind);
+        EXPECT_TRUE(grid.halfVectors().empty());
+        EXPECT_FALSE(grid.usesFastMemory());
     }
 }
 
@@ -94,9 +97,9 @@ TEST(GridObjectSpace, WorldPointsGoThroughTheInverseOfTheObjectMatrix) {
     for (const Case& c : cases) {
         FlatGrid grid(1, 1, LitTextured, 2);
         grid.setLightPosition(c.objectToWorld, c.world);
-        expectVec(grid.lightPosition, c.expected, 1e-4f, c.what);
+        expectVec(grid.lightPosition(), c.expected, 1e-4f, c.what);
         grid.setEyePosition(c.objectToWorld, c.world);
-        expectVec(grid.eyePosition, c.expected, 1e-4f, c.what);
+        expectVec(grid.eyePosition(), c.expected, 1e-4f, c.what);
     }
 }
 

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+using enum GridRenderKind;
+
 namespace {
 
 using fixtures::Bytes;
@@ -56,7 +58,7 @@ protected:
     // A 2 × 2 flat grid seen from above, filling the viewport, lit by a point light at
     // `light` in the grid's space (GL light 0 for kind 1, the grid's light for the bump
     // kinds). Returns the red channel of every pixel.
-    std::vector<int> draw(int kind, const std::string& bump, const Vec3& light) {
+    std::vector<int> draw(GridRenderKind kind, const std::string& bump, const Vec3& light) {
         FlatGrid grid(2, 2, kind, 8);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
@@ -95,7 +97,7 @@ protected:
         renderState->disable(GL_BLEND);
 
         grid.render();
-        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "kind " << grid.kind;
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "kind " << static_cast<int>(grid.kind());
 
         const std::vector<std::uint8_t> rgba = gl.readRgba();
         std::vector<int> red;
@@ -140,7 +142,7 @@ void expectVertexVector(const std::vector<float>& array, int vertex, const Vec3&
 TEST_F(GridRendering, BumpKindsGetTheirDataWhereTheDriverDrawsThem) {
     ASSERT_TRUE(dot3Available()) << "Mesa offers the texture-environment dot3 path";
     struct Case {
-        int kind, keptKind;
+        GridRenderKind kind, keptKind;
         bool bump, half;
     };
     const bool combiners = glCaps.NV_register_combiners && glCaps.ARB_texture_cube_map;
@@ -152,11 +154,11 @@ TEST_F(GridRendering, BumpKindsGetTheirDataWhereTheDriverDrawsThem) {
     };
     for (const Case& c : cases) {
         FlatGrid grid(1, 1, c.kind, 4);
-        EXPECT_EQ(grid.kind, c.keptKind) << c.kind;
-        EXPECT_EQ(grid.hasBumpData(), c.bump) << c.kind;
-        EXPECT_EQ(!grid.halfVectors.empty(), c.half) << c.kind;
-        EXPECT_EQ(grid.normalizerTexture != nullptr, c.bump) << c.kind;
-        if (c.bump) EXPECT_TRUE(grid.normalizerTexture->isCubeMap);
+        EXPECT_EQ(grid.kind(), c.keptKind) << static_cast<int>(c.kind);
+        EXPECT_EQ(grid.hasBumpData(), c.bump) << static_cast<int>(c.kind);
+        EXPECT_EQ(!grid.halfVectors().empty(), c.half) << static_cast<int>(c.kind);
+        EXPECT_EQ(grid.normalizerTexture() != nullptr, c.bump) << static_cast<int>(c.kind);
+        if (c.bump) EXPECT_TRUE(grid.normalizerTexture()->isCubeMap);
     }
 }
 
@@ -183,7 +185,7 @@ TEST_F(GridRendering, LightVectorsAreTheUnitDirectionToTheLightInTangentSpace) {
     for (const Case& c : cases) {
         grid.setLightPosition(identity, c.light);
         grid.update(0);
-        expectVertexVector(grid.lightVectors, grid.index(c.i, c.j), c.expected, c.what);
+        expectVertexVector(grid.lightVectors(), grid.index(c.i, c.j), c.expected, c.what);
     }
 }
 
@@ -192,7 +194,7 @@ TEST_F(GridRendering, LightVectorsAreTheUnitDirectionToTheLightInTangentSpace) {
 TEST_F(GridRendering, HalfVectorsBisectTheDirectionsToTheEyeAndTheLight) {
     ASSERT_TRUE(glCaps.registerCombinersEmulated);
     FlatGrid grid(4, 4, BumpSpecularCombiners, 4);  // vertices one unit apart; U = x, V = z, N = y
-    ASSERT_FALSE(grid.halfVectors.empty());
+    ASSERT_FALSE(grid.halfVectors().empty());
     Mat4 identity;
     mat4Identity(identity);
     const float r = std::sqrt(0.5f);
@@ -212,7 +214,7 @@ TEST_F(GridRendering, HalfVectorsBisectTheDirectionsToTheEyeAndTheLight) {
         grid.setEyePosition(identity, c.eye);
         grid.setLightPosition(identity, c.light);
         grid.update(0);
-        expectVertexVector(grid.halfVectors, grid.index(c.i, c.j), c.expected, c.what);
+        expectVertexVector(grid.halfVectors(), grid.index(c.i, c.j), c.expected, c.what);
     }
 }
 
@@ -290,7 +292,7 @@ TEST_F(GridRendering, BumpKindsLeaveBlendingAndLightingOn) {
 TEST_F(GridRendering, Dot3OnASphereDarkensTheSideAwayFromTheLight) {
     ASSERT_TRUE(dot3Available());
     std::vector<int> images[2];
-    const int kinds[2] = {LitTextured, BumpDot3};
+    const GridRenderKind kinds[2] = {LitTextured, BumpDot3};
     for (int k = 0; k < 2; ++k) {
         SphereGrid sphere(kinds[k], 40);
         glMatrixMode(GL_PROJECTION);
@@ -341,10 +343,10 @@ TEST_F(GridRendering, TheSpecularKindAddsAHighlightWhereHalfVectorAndNormalMeet)
     ASSERT_TRUE(glCaps.registerCombinersEmulated);
     const Vec3 above{1, 3, 1};
     std::vector<int> images[2];
-    const int kinds[2] = {BumpCombiners, BumpSpecularCombiners};
+    const GridRenderKind kinds[2] = {BumpCombiners, BumpSpecularCombiners};
     for (int k = 0; k < 2; ++k) {
         FlatGrid grid(2, 2, kinds[k], 8);
-        ASSERT_EQ(grid.kind, kinds[k]);
+        ASSERT_EQ(grid.kind(), kinds[k]);
         grid.setLightColor(0.1f, 0.1f, 0.1f);
         Mat4 identity;
         mat4Identity(identity);
@@ -375,7 +377,8 @@ const GridSurface* drawnGrid = nullptr;
 std::set<std::string> strayArrays;
 
 bool isArrayOf(const GridSurface& grid, const void* p) {
-    for (const std::vector<float>* a : {&grid.texCoords, &grid.bumpTexCoords, &grid.lightVectors, &grid.halfVectors})
+    for (const std::vector<float>* a :
+         {&grid.texCoords(), &grid.bumpTexCoords(), &grid.lightVectors(), &grid.halfVectors()})
         if (!a->empty() && p == a->data()) return true;
     return false;
 }
@@ -415,10 +418,10 @@ TEST_F(GridRendering, StripsReadOnlyTheArraysOfTheGridAndTheUnitsItTexturesWith)
 
     // Each bump kind, then a larger lit grid after it, then the bump grid's translucent copy
     // (its lit pass), as the scenes draw them.
-    for (int kind : {BumpCombiners, BumpSpecularCombiners, BumpDot3}) {
+    for (GridRenderKind kind : {BumpCombiners, BumpSpecularCombiners, BumpDot3}) {
         FlatGrid bump(2, 2, kind, 4);
         FlatGrid lit(2, 2, LitTextured, 12);
-        ASSERT_EQ(bump.kind, kind);
+        ASSERT_EQ(bump.kind(), kind);
         struct Step {
             const char* what;
             GridSurface& grid;
@@ -428,7 +431,7 @@ TEST_F(GridRendering, StripsReadOnlyTheArraysOfTheGridAndTheUnitsItTexturesWith)
                               {"a lit grid after it", lit, false},
                               {"the bump grid's translucent copy", bump, true}};
         for (const Step& step : steps) {
-            SCOPED_TRACE("kind " + std::to_string(kind) + ", " + step.what);
+            SCOPED_TRACE("kind " + std::to_string(static_cast<int>(kind)) + ", " + step.what);
             strayArrays.clear();
             drawnGrid = &step.grid;
             if (step.translucentCopy) {

@@ -46,7 +46,7 @@ const Rgb kYellow{255, 255, 0}, kMagenta{255, 0, 255}, kGrey{128, 128, 128}, kBl
 
 TEST_F(ScreenQuad, UntexturedRectangleInTheCurrentColour) {
     glColor4f(0, 0, 1, 1);
-    drawScreenQuad(nullptr, 0.25f, 0.5f, 0.75f, 1.0f, 0, 0, 1, 1, 0, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 0);
+    drawScreenQuad({.x0 = 0.25f, .y0 = 0.5f, .x1 = 0.75f});
     EXPECT_EQ(at(320, 360), kBlue);
     EXPECT_EQ(at(165, 245), kBlue);  // just inside the top-left corner (160, 240)
     EXPECT_EQ(at(474, 479), kBlue);
@@ -60,7 +60,7 @@ TEST_F(ScreenQuad, UntexturedRectangleInTheCurrentColour) {
 TEST_F(ScreenQuad, TextureCoordinatesFollowTheCorners) {
     auto card = cardTexture();
     glColor4f(0.2f, 0.2f, 0.2f, 1);  // forceWhite replaces it
-    drawScreenQuad(card.get(), 0, 0, 1, 1, 0, 0, 1, 1, 0, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 1);
+    drawScreenQuad({.texture = card.get(), .forceWhite = true});
     EXPECT_EQ(at(10, 10), kRed);  // the picture's top row is at the top of the screen
     EXPECT_EQ(at(250, 10), kGreen);
     EXPECT_EQ(at(630, 10), kWhite);
@@ -68,7 +68,7 @@ TEST_F(ScreenQuad, TextureCoordinatesFollowTheCorners) {
     EXPECT_EQ(at(630, 470), kGrey);
 
     // (0, 1)–(1, 0): upside down, as the screen copies are drawn.
-    drawScreenQuad(card.get(), 0, 0, 1, 1, 0, 1, 1, 0, 0, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 1);
+    drawScreenQuad({.texture = card.get(), .texCoords = {0, 1, 1, 0}, .forceWhite = true});
     EXPECT_EQ(at(10, 10), kYellow);
     EXPECT_EQ(at(630, 470), kWhite);
     card->release();
@@ -77,7 +77,7 @@ TEST_F(ScreenQuad, TextureCoordinatesFollowTheCorners) {
 TEST_F(ScreenQuad, WithoutForceWhiteTheCurrentColourModulates) {
     auto card = cardTexture();
     glColor4f(0.5f, 1, 1, 1);
-    drawScreenQuad(card.get(), 0, 0, 1, 1, 0, 0, 1, 1, 0, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 0);
+    drawScreenQuad({.texture = card.get()});
     const Rgb modulated = at(10, 10);
     EXPECT_NEAR(modulated[0], 128, 1);
     EXPECT_EQ(modulated[1], 0);
@@ -86,12 +86,12 @@ TEST_F(ScreenQuad, WithoutForceWhiteTheCurrentColourModulates) {
 
 TEST_F(ScreenQuad, ALargerQuadIsCentredOnTheScreen) {
     glColor4f(1, 1, 1, 1);
-    drawScreenQuad(nullptr, -0.25f, -0.25f, 1.25f, 1.25f, 0, 0, 1, 1, 0, GL_ONE, GL_ZERO, 0);
+    drawScreenQuad({.x0 = -0.25f, .y0 = -0.25f, .x1 = 1.25f, .y1 = 1.25f});
     for (auto [x, y] : {std::pair{0, 0}, {639, 0}, {0, 479}, {639, 479}}) EXPECT_EQ(at(x, y), kWhite);
 
     // Texture coordinates 0..1 over −0.5..1.5: the screen shows the middle half of the card.
     auto card = cardTexture();
-    drawScreenQuad(card.get(), -0.5f, -0.5f, 1.5f, 1.5f, 0, 0, 1, 1, 0, GL_ONE, GL_ZERO, 1);
+    drawScreenQuad({.texture = card.get(), .x0 = -0.5f, .y0 = -0.5f, .x1 = 1.5f, .y1 = 1.5f, .forceWhite = true});
     EXPECT_EQ(at(5, 5), kGreen);
     EXPECT_EQ(at(634, 5), kBlue);
     EXPECT_EQ(at(634, 474), kMagenta);
@@ -102,18 +102,18 @@ TEST_F(ScreenQuad, BlendingUsesTheGivenFactors) {
     glClearColor(1, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     glColor4f(0, 0, 1, 0.25f);
-    drawScreenQuad(nullptr, 0, 0, 1, 1, 0, 0, 1, 1, 1, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 0);
+    drawScreenQuad({.blend = true, .srcFactor = GL_SRC_ALPHA, .dstFactor = GL_ONE_MINUS_SRC_ALPHA});
     const Rgb mixed = at(320, 240);
     EXPECT_NEAR(mixed[0], 191, 1);
     EXPECT_NEAR(mixed[2], 64, 1);
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
 
     glColor4f(0, 1, 0, 0.5f);
-    drawScreenQuad(nullptr, 0, 0, 1, 1, 0, 0, 1, 1, 1, GL_SRC_ALPHA, GL_ONE, 0);
+    drawScreenQuad({.blend = true, .srcFactor = GL_SRC_ALPHA, .dstFactor = GL_ONE});
     EXPECT_NEAR(at(320, 240)[1], 128, 1);
     EXPECT_NEAR(at(320, 240)[0], 191, 1);
 
-    drawScreenQuad(nullptr, 0, 0, 1, 1, 0, 0, 1, 1, 0, GL_SRC_ALPHA, GL_ONE, 0);
+    drawScreenQuad({.blend = false, .srcFactor = GL_SRC_ALPHA, .dstFactor = GL_ONE});
     EXPECT_EQ(at(320, 240)[1], 255);  // opaque: blending off
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
 }
@@ -135,7 +135,7 @@ TEST_F(ScreenQuad, RestoresMatricesDepthCullingAndTheNormalArray) {
     glGetFloatv(GL_PROJECTION_MATRIX, projectionBefore);
     glGetFloatv(GL_MODELVIEW_MATRIX, modelviewBefore);
 
-    drawScreenQuad(nullptr, 0, 0, 1, 1, 0, 0, 1, 1, 0, GL_ONE, GL_ZERO, 0);
+    drawScreenQuad({});
 
     glGetFloatv(GL_PROJECTION_MATRIX, projection);
     glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
@@ -166,7 +166,7 @@ TEST_F(ScreenQuad, OtherUnitsAreSwitchedOffAndUnitZeroKeepsTheQuadsTexture) {
     renderState->units[1].texture = other.get();
     renderState->units[0].wantCube = 1;
     renderState->applyTextureUnits();
-    drawScreenQuad(card.get(), 0, 0, 1, 1, 0, 0, 1, 1, 0, GL_ONE, GL_ZERO, 1);
+    drawScreenQuad({.texture = card.get(), .forceWhite = true});
     EXPECT_EQ(renderState->units[1].applied2D, 0);
     EXPECT_EQ(renderState->units[0].appliedCube, 0);
     EXPECT_EQ(renderState->units[0].appliedTexture, card.get());
@@ -179,7 +179,7 @@ TEST_F(ScreenQuad, OtherUnitsAreSwitchedOffAndUnitZeroKeepsTheQuadsTexture) {
 TEST_F(ScreenQuad, ItsArraysOutliveTheCall) {
     // Whoever draws next with unit 0's coordinate request still reads the quad's arrays.
     auto card = cardTexture();
-    drawScreenQuad(card.get(), 0, 0, 0.5f, 0.5f, 0, 0, 1, 1, 0, GL_ONE, GL_ZERO, 1);
+    drawScreenQuad({.texture = card.get(), .x1 = 0.5f, .y1 = 0.5f, .forceWhite = true});
     glClear(GL_COLOR_BUFFER_BIT);
     ASSERT_NE(renderState->units[0].pointer, nullptr);
     renderState->applyTextureUnits();

@@ -78,13 +78,13 @@ void reportSurface(const GridSurface& grid, InspectReport& report) {
         nanNormal = nanNormal || std::isnan(length);
         deviation = std::fmax(deviation, std::fabs(length - 1.0));
     }
-    report["renderKind"] = grid.kind;
+    report["renderKind"] = static_cast<int>(grid.kind());
     report["vertices"] = count;
     report["bounds"] = {{"min", reportVec3(lo)}, {"max", reportVec3(hi)}};
     // JSON has no NaN; a NaN normal is named rather than hidden behind the others.
     report["maxNormalDeviation"] = nanNormal ? InspectReport("NaN") : InspectReport(deviation);
 
-    const int n = grid.gridSize;
+    const int n = grid.gridSize();
     const int corners[5][2] = {{0, 0}, {0, n}, {n, 0}, {n, n}, {n / 2, n / 2}};
     InspectReport samples = InspectReport::array();
     for (const auto& at : corners) {
@@ -99,7 +99,7 @@ void reportSurface(const GridSurface& grid, InspectReport& report) {
 }
 
 void inspectSphere(int n, int time, InspectReport& report) {
-    SphereGrid sphere(ShapeOnly, n);
+    SphereGrid sphere(GridRenderKind::ShapeOnly, n);
     MorphShapeScene::shapeSphere(sphere, time);
     sphere.update(time);
     report["settings"] = sphereSettings(sphere);
@@ -107,7 +107,7 @@ void inspectSphere(int n, int time, InspectReport& report) {
 }
 
 void inspectTorus(int n, int time, InspectReport& report) {
-    TorusGrid torus(ShapeOnly, n);
+    TorusGrid torus(GridRenderKind::ShapeOnly, n);
     MorphShapeScene::shapeTorus(torus, time);
     torus.update(time);
     report["settings"] = torusSettings(torus);
@@ -115,7 +115,7 @@ void inspectTorus(int n, int time, InspectReport& report) {
 }
 
 void inspectFlat(int n, int time, InspectReport& report) {
-    FlatGrid flat(12, 12, LitTextured, n);
+    FlatGrid flat(12, 12, GridRenderKind::LitTextured, n);
     flat.update(time);
     report["settings"] = {{"width", 12}, {"depth", 12}};
     reportSurface(flat, report);
@@ -135,7 +135,7 @@ void inspectHeightMap(int n, int time, InspectReport& report) {
         pictureReport["status"] =
             picture->width == picture->height ? "read" : "not square: the relief stays flat";
     }
-    HeightMapGrid relief(picture.get(), 4, 4, LitTextured, n);
+    HeightMapGrid relief(picture.get(), 4, 4, GridRenderKind::LitTextured, n);
     relief.setHeightScale(phase.heightScale);
     relief.update(time);
     report["settings"] = {{"sizeX", 4}, {"sizeZ", 4}, {"heightScale", reportFloat(relief.heightScale)},
@@ -144,11 +144,11 @@ void inspectHeightMap(int n, int time, InspectReport& report) {
 }
 
 void inspectBlend(int n, int time, InspectReport& report) {
-    SphereGrid sphere(ShapeOnly, n);
-    TorusGrid torus(ShapeOnly, n);
+    SphereGrid sphere(GridRenderKind::ShapeOnly, n);
+    TorusGrid torus(GridRenderKind::ShapeOnly, n);
     MorphShapeScene::shapeSphere(sphere, time);
     MorphShapeScene::shapeTorus(torus, time);
-    BlendGrid blend(LitTextured, n);
+    BlendGrid blend(GridRenderKind::LitTextured, n);
     blend.addChild(&sphere);
     blend.addChild(&torus);
     const bool found = archiveHolds(morphEnvelope);
