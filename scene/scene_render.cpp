@@ -60,7 +60,7 @@ void Scene::render(int milliseconds) {
         const float* colour = backdropFog ? backdropColor : fogColor;
         glFogfv(GL_FOG_COLOR, colour);
         glDispatch.color4fv(colour);
-        drawScreenQuad(nullptr, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0, GL_ONE, GL_ZERO, 0);
+        fillScreen(colour);
         rs.enable(GL_FOG);
     } else {
         rs.disable(GL_FOG);

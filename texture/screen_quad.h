@@ -25,6 +25,11 @@ void popScreenProjection();
 void drawScreenQuad(Texture* texture, float x0, float y0, float x1, float y1, float s0, float t0, float s1, float t1,
                     int blend, GLenum srcFactor, GLenum dstFactor, int forceWhite);
 
+// The viewport painted in one colour, as the untextured, unblended full-screen quad would
+// paint it, and the state left as that quad leaves it; but by a clear held to the viewport
+// (and to the scissor box a caller set), so that the rasteriser shades no fragment for it.
+void fillScreen(const float colour[4]);
+
 // Texture coordinates for the corners (x0, y0) and (x1, y1) of a rectangle, as above.
 struct TexCoordRect {
     float s0, t0, s1, t1;
