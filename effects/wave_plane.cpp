@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -95,7 +96,7 @@ void WavePlane::publish() {
     copyFloats(colors, fastColors);
 }
 
-void WavePlane::draw(float sx, float sy) {
+void WavePlane::draw(float sx, float sy, const std::vector<std::uint16_t>* triangles) {
     pushScreenProjection();
     glScalef(sx, sy, 1.0f);
     glTranslatef(-0.5f, -0.5f, 0.0f);
@@ -113,7 +114,11 @@ void WavePlane::draw(float sx, float sy) {
     if (outsideRange) glDispatch.disableClientState(GL_VERTEX_ARRAY_RANGE_NV);
     glDispatch.disableClientState(GL_NORMAL_ARRAY);
     glDispatch.enableClientState(GL_COLOR_ARRAY);
-    glDispatch.drawElements(GL_TRIANGLE_STRIP, indexCount(), GL_UNSIGNED_SHORT, indices.data());
+    if (triangles)
+        glDispatch.drawElements(GL_TRIANGLES, static_cast<GLsizei>(triangles->size()), GL_UNSIGNED_SHORT,
+                                triangles->data());
+    else
+        glDispatch.drawElements(GL_TRIANGLE_STRIP, indexCount(), GL_UNSIGNED_SHORT, indices.data());
     glDispatch.disableClientState(GL_COLOR_ARRAY);
     glDispatch.enableClientState(GL_NORMAL_ARRAY);
     if (outsideRange) glDispatch.enableClientState(GL_VERTEX_ARRAY_RANGE_NV);
@@ -133,7 +138,23 @@ void WaveLayer::render(int time) {
     rs.disable(GL_FOG);
     rs.disable(GL_DEPTH_TEST);
     rs.disable(GL_ALPHA_TEST);
-    draw(0.8f, 0.6f);
+    draw(0.8f, 0.6f, &visibleTriangles());
+}
+
+const std::vector<std::uint16_t>& WaveLayer::visibleTriangles() {
+    visible_.clear();
+    const auto seen = [this](std::uint16_t v) { return colors[4 * v + 3] > 0.0f; };
+    // Strip triangle k is (k, k+1, k+2), its odd ones turned to (k+1, k, k+2) so that every
+    // triangle keeps one winding, as the driver would take the strip apart itself.
+    for (std::size_t k = 0; k + 2 < indices.size(); ++k) {
+        std::uint16_t a = indices[k], b = indices[k + 1];
+        const std::uint16_t c = indices[k + 2];
+        if (a == b || b == c || a == c) continue;
+        if (!seen(a) && !seen(b) && !seen(c)) continue;
+        if (k % 2 == 1) std::swap(a, b);
+        visible_.insert(visible_.end(), {a, b, c});
+    }
+    return visible_;
 }
 
 float CreditsPlane::alphaAt(int time) {

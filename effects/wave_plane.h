@@ -55,8 +55,9 @@ protected:
     // Hands the positions and colours of this frame to the fast copies.
     void publish();
     // Draws the strip in the plane's projection (the frustum ±0.133 × ±0.1 at 0.1 to 2), the
-    // modelview being a scale by (sx, sy, 1) of the plane moved to centre on the axis.
-    void draw(float sx, float sy);
+    // modelview being a scale by (sx, sy, 1) of the plane moved to centre on the axis; with
+    // `triangles`, only those (three indices each, in the strip's order and winding) instead.
+    void draw(float sx, float sy, const std::vector<std::uint16_t>* triangles = nullptr);
 
 private:
     void allocateFastMemory();
@@ -67,15 +68,24 @@ private:
 };
 
 // One of the swirl section's water layers: a deep ripple (amplitude 0.1) whose troughs turn
-// transparent. Drawn with the blending the caller set.
+// transparent. Drawn with the blending the caller set, which must weigh the layer by its
+// alpha (the swirl's does): triangles whose three corners are all transparent are left out,
+// since they could not change a pixel, and the rasteriser is spared a tenth of the layer.
 class WaveLayer : public WavePlane {
 public:
     using WavePlane::WavePlane;
     void render(int time) override;
 
+    // The strip's triangles with at least one corner of alpha above 0, as a triangle list in
+    // the strip's order, each with the strip's winding; the degenerate joins are left out.
+    const std::vector<std::uint16_t>& visibleTriangles();
+
     // 1 − (−0.1 − z) · 7: 0.93 on a crest (z = −0.11), −0.47 in a trough (z = −0.31);
     // negative values go to GL as they are, which clamps them.
     static float alphaAtDepth(float z) { return 1.0f - (-0.1f - z) * 7.0f; }
+
+private:
+    std::vector<std::uint16_t> visible_;
 };
 
 // The credits: a gentle ripple (amplitude 0.015) filling the screen, at full strength for

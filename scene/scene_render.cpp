@@ -72,7 +72,7 @@ void Scene::render(int milliseconds) {
         const float* colour = backdropFog ? backdropColor : fogColor;
         glFogfv(GL_FOG_COLOR, colour);
         glDispatch.color4fv(colour);
-        drawScreenQuad({});
+        fillScreen(colour);
         rs.enable(GL_FOG);
     } else {
         rs.disable(GL_FOG);

@@ -113,6 +113,47 @@ void drawScreenQuad(const ScreenQuadDesc& quad) {
     drawPlacedQuad(quad.texture, quad.blend, quad.srcFactor, quad.dstFactor, quad.forceWhite);
 }
 
+void fillScreen(const float colour[4]) {
+    // The state an untextured, unblended drawScreenQuad({}) leaves behind.
+    placeCorners(0.0f, 0.0f, 1.0f, 1.0f);
+    RenderState& rs = *renderState;
+    requestUnitsOff(rs, 1);
+    rs.units[0].want2D = 0;
+    rs.units[0].wantArray = 0;
+    rs.disable(GL_LIGHTING);
+    rs.disable(GL_FOG);
+    rs.disable(GL_ALPHA_TEST);
+    rs.disable(GL_BLEND);
+    rs.applyTextureUnits();
+    glDepthMask(GL_TRUE);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    rs.enable(GL_DEPTH_TEST);
+    rs.enable(GL_CULL_FACE);
+    rs.resetTextureMatrices();
+
+    // A clear ignores the viewport: the scissor box holds it there.
+    GLint viewport[4], box[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    const bool scissored = glIsEnabled(GL_SCISSOR_TEST);
+    GLint x0 = viewport[0], y0 = viewport[1], x1 = viewport[0] + viewport[2], y1 = viewport[1] + viewport[3];
+    if (scissored) {
+        x0 = std::max(x0, box[0]);
+        y0 = std::max(y0, box[1]);
+        x1 = std::min(x1, box[0] + box[2]);
+        y1 = std::min(y1, box[1] + box[3]);
+    }
+    GLfloat previous[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, previous);
+    if (!scissored) glEnable(GL_SCISSOR_TEST);
+    glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+    glClearColor(colour[0], colour[1], colour[2], colour[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(previous[0], previous[1], previous[2], previous[3]);
+    glScissor(box[0], box[1], box[2], box[3]);
+    if (!scissored) glDisable(GL_SCISSOR_TEST);
+}
+
 bool drawScreenQuadMean(Texture* texture, float x0, float y0, float x1, float y1, const TexCoordRect* layers,
                         const float* weights, int count, GLenum srcFactor, GLenum dstFactor) {
     if (!texture || !glCaps.EXT_texture_env_combine || count < 1 || count > usableUnits()) return false;

@@ -41,6 +41,11 @@ struct ScreenQuadDesc {
 // the vertex pointer keep pointing at them until the next user sets its own.
 void drawScreenQuad(const ScreenQuadDesc& quad);
 
+// The viewport painted in one colour, as the untextured, unblended full-screen quad would
+// paint it, and the state left as that quad leaves it; but by a clear held to the viewport
+// (and to the scissor box a caller set), so that the rasteriser shades no fragment for it.
+void fillScreen(const float colour[4]);
+
 // The weighted mean of `count` layers of one texture over the rectangle, in one pass: unit
 // i samples `texture` at layers[i] with weight weights[i] (null: all equal), the units
 // average them with GL_EXT_texture_env_combine, and the result is blended with (srcFactor,

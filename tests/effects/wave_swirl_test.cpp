@@ -122,6 +122,41 @@ TEST_F(WaveAndSwirl, WaterLayerTurnsClearInItsTroughs) {
     }
 }
 
+namespace {
+
+// A water layer that can also draw its whole strip, the way it drew before it left out the
+// triangles that cannot show.
+class WholeStripLayer : public WaveLayer {
+public:
+    using WaveLayer::WaveLayer;
+    void drawWholeStrip() { draw(0.8f, 0.6f); }
+};
+
+}  // namespace
+
+TEST_F(WaveAndSwirl, WaterLayerLeavesOutOnlyTrianglesThatCannotShow) {
+    WholeStripLayer layer(picture({200, 40, 40}, {40, 200, 90}).c_str(), 30);
+    const std::size_t stripTriangles = 30 * 2 * 30;
+    for (int time : {0, 2500, 7000}) {
+        background({90, 60, 120});
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        layer.render(time);
+        const auto drawn = gl.readRgba();
+        const std::size_t kept = layer.visibleTriangles().size() / 3;
+
+        background({90, 60, 120});
+        const auto empty = gl.readRgba();
+        layer.drawWholeStrip();
+        EXPECT_EQ(drawn, gl.readRgba()) << time;
+        EXPECT_NE(drawn, empty) << time;
+        // The troughs are left out: a part of the layer, but never the greater part.
+        EXPECT_LT(kept, stripTriangles) << time;
+        EXPECT_GT(kept, stripTriangles / 2) << time;
+    }
+    glDisable(GL_BLEND);
+}
+
 TEST(FastAtan2, FollowsAtan2WithinItsBound) {
     for (int degrees = -175; degrees <= 180; degrees += 5) {
         const double angle = degrees * M_PI / 180.0;

@@ -12,6 +12,8 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -195,4 +197,64 @@ TEST_F(ScreenQuad, ItsArraysOutliveTheCall) {
     EXPECT_EQ(at(310, 10), kWhite);
     EXPECT_EQ(at(330, 10), kBlack);
     card->release();
+}
+
+TEST_F(ScreenQuad, FillScreenPaintsWhatTheFlatQuadPaintsAndLeavesItsState) {
+    struct Case {
+        const char* what;
+        GLint viewport[4];
+        bool scissored;
+        GLint box[4];
+    };
+    const Case cases[] = {
+        {"the whole screen", {0, 0, 640, 480}, false, {0, 0, 640, 480}},
+        {"a smaller viewport", {0, 0, 512, 480}, false, {0, 0, 640, 480}},
+        {"a viewport reaching past the screen", {-40, 20, 700, 300}, false, {0, 0, 640, 480}},
+        {"a scissor box across the viewport's edge", {0, 0, 256, 256}, true, {200, 100, 120, 300}},
+        {"a scissor box outside the viewport", {0, 0, 256, 256}, true, {300, 300, 16, 16}},
+    };
+    const float colour[4] = {0.2f, 0.55f, 0.8f, 1.0f};
+    // The state either leaves behind: caps, the depth mask, the normal array, the scissor.
+    const auto state = [] {
+        std::vector<GLint> s;
+        for (GLenum cap : {GL_LIGHTING, GL_FOG, GL_ALPHA_TEST, GL_BLEND, GL_DEPTH_TEST, GL_CULL_FACE, GL_TEXTURE_2D,
+                           GL_SCISSOR_TEST, GL_NORMAL_ARRAY})
+            s.push_back(glIsEnabled(cap));
+        GLint v[4];
+        glGetIntegerv(GL_DEPTH_WRITEMASK, v);
+        s.push_back(v[0]);
+        glGetIntegerv(GL_SCISSOR_BOX, v);
+        s.insert(s.end(), v, v + 4);
+        GLfloat clear[4];
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+        for (GLfloat c : clear) s.push_back(static_cast<GLint>(c * 1000));
+        return s;
+    };
+    for (const Case& c : cases) {
+        const auto frame = [&](bool byClear) {
+            glViewport(0, 0, 640, 480);
+            glClearColor(0.5f, 0.1f, 0.1f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+            glViewport(c.viewport[0], c.viewport[1], c.viewport[2], c.viewport[3]);
+            glScissor(c.box[0], c.box[1], c.box[2], c.box[3]);
+            if (c.scissored) glEnable(GL_SCISSOR_TEST);
+            renderState->enable(GL_LIGHTING);
+            renderState->enable(GL_BLEND);
+            glDepthMask(GL_FALSE);
+            glColor4fv(colour);
+            if (byClear)
+                fillScreen(colour);
+            else
+                drawScreenQuad({});
+            const auto left = state();
+            glDisable(GL_SCISSOR_TEST);
+            glViewport(0, 0, 640, 480);
+            return std::make_pair(gl.readRgba(), left);
+        };
+        const auto [quadPixels, quadState] = frame(false);
+        const auto [clearPixels, clearState] = frame(true);
+        EXPECT_EQ(clearPixels, quadPixels) << c.what;
+        EXPECT_EQ(clearState, quadState) << c.what;
+    }
 }
