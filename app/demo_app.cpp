@@ -114,7 +114,7 @@ FrameDriver::Services showServices(const Options& options, const Clock& clock) {
 
 // Everything that lives in the show's context is made after it and gone before it: the
 // scopes below end in the reverse of the order they open.
-InteractiveOutcome playInWindow(const Options& options, Archive& data, std::chrono::steady_clock::time_point programStart) {
+PlayOutcome playInWindow(const Options& options, Archive& data, std::chrono::steady_clock::time_point programStart) {
     const WindowConfig config = showWindowConfig(options);
     const ShowWindowScope window(config);
     if (!window.ok()) {
@@ -164,7 +164,7 @@ int playQuorvel(int argc, const char* const* argv, std::chrono::steady_clock::ti
     Archive data;
     if (!checkDataSource(options.data, data)) return 1;
 
-    const InteractiveOutcome outcome = playInWindow(options, data, programStart);
+    const PlayOutcome outcome = playInWindow(options, data, programStart);
     // Told only now, so the box is not hidden behind the full-screen window.
     if (outcome.dataMissing) reportDataMissing(options.data);
     return outcome.status;

@@ -102,14 +102,14 @@ struct Loop {
 
 }  // namespace
 
-InteractiveOutcome playInteractive(FrameDriver::Services services, bool fullscreen) {
+PlayOutcome playInteractive(FrameDriver::Services services, bool fullscreen) {
     services.seekable = true;
     Loop loop;
     loop.fullscreen = fullscreen;
     services.postClose = [&loop] { loop.closing = true; };
     FrameDriver driver(std::move(services));
     loop.driver = &driver;
-    InteractiveOutcome outcome;
+    PlayOutcome outcome;
     {
         const FocusTimer focus;
         loop.focusEvent = focus.event();

@@ -4,7 +4,8 @@
 
 #include "app/frame_driver.h"
 
-struct InteractiveOutcome {
+// How a run of the show ended.
+struct PlayOutcome {
     int status = 0;
     // The data held none of the show's files; told once the window is gone, or the box
     // would hide behind a full-screen window.
@@ -13,4 +14,4 @@ struct InteractiveOutcome {
 
 // Plays until the show ends, the viewer closes it or a signal comes. `fullscreen`: the
 // window takes the focus back while the show runs.
-InteractiveOutcome playInteractive(FrameDriver::Services services, bool fullscreen);
+PlayOutcome playInteractive(FrameDriver::Services services, bool fullscreen);
