@@ -2,6 +2,7 @@
 
 #include "app/config_dialog.h"
 #include "app/launcher_picture.h"
+#include "platform/gl_window.h"
 #include "platform/settings.h"
 
 #include <SDL2/SDL.h>
@@ -45,17 +46,59 @@ constexpr int creditX = 25, creditY = 158, creditW = 143;
 
 float px(int units) { return float(units * dialogUnitPixels); }
 
-GLuint uploadPicture(int width, int height) {
-    const std::vector<std::uint8_t> picture = makeLauncherPicture(width, height);
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, picture.data());
-    return texture;
-}
+// The launcher's picture as a texture of the launcher's context, deleted with it.
+class PictureTexture {
+public:
+    PictureTexture(int width, int height) {
+        const std::vector<std::uint8_t> picture = makeLauncherPicture(width, height);
+        glGenTextures(1, &name_);
+        glBindTexture(GL_TEXTURE_2D, name_);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, picture.data());
+    }
+    ~PictureTexture() { glDeleteTextures(1, &name_); }
+    PictureTexture(const PictureTexture&) = delete;
+    PictureTexture& operator=(const PictureTexture&) = delete;
+
+    GLuint name() const { return name_; }
+
+private:
+    GLuint name_ = 0;
+};
+
+// ImGui on the launcher's window, in the launcher's colours; its GL objects go with it.
+class LauncherGui {
+public:
+    explicit LauncherGui(const GlWindow& gl) : gui_(ImGui::CreateContext()) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.LogFilename = nullptr;
+        ImGui::StyleColorsDark();
+        ImGuiStyle& style = ImGui::GetStyle();
+        style.Colors[ImGuiCol_Button] = ImVec4(0.22f, 0.14f, 0.45f, 0.85f);
+        style.Colors[ImGuiCol_ButtonHovered] = ImVec4(0.36f, 0.24f, 0.68f, 1.0f);
+        style.Colors[ImGuiCol_ButtonActive] = ImVec4(0.45f, 0.32f, 0.85f, 1.0f);
+        style.Colors[ImGuiCol_TitleBgActive] = ImVec4(0.22f, 0.14f, 0.45f, 1.0f);
+        style.Colors[ImGuiCol_WindowBg] = ImVec4(0.06f, 0.05f, 0.14f, 1.0f);
+        style.Colors[ImGuiCol_PopupBg] = ImVec4(0.08f, 0.06f, 0.18f, 1.0f);
+        style.Colors[ImGuiCol_FrameBg] = ImVec4(0.14f, 0.10f, 0.30f, 1.0f);
+        style.Colors[ImGuiCol_CheckMark] = ImVec4(0.75f, 0.65f, 1.0f, 1.0f);
+        ImGui_ImplSDL2_InitForOpenGL(gl.window(), gl.context());
+        ImGui_ImplOpenGL2_Init();
+    }
+    ~LauncherGui() {
+        ImGui_ImplOpenGL2_Shutdown();
+        ImGui_ImplSDL2_Shutdown();
+        ImGui::DestroyContext(gui_);
+    }
+    LauncherGui(const LauncherGui&) = delete;
+    LauncherGui& operator=(const LauncherGui&) = delete;
+
+private:
+    ImGuiContext* gui_;
+};
 
 void drawLauncher(LauncherState& state, GLuint picture) {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
@@ -99,40 +142,19 @@ void drawLauncher(LauncherState& state, GLuint picture) {
 }  // namespace
 
 int runLauncher() {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return launcherUnavailable;
-    SDL_GL_ResetAttributes();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    const int width = int(px(launcherWidth)), height = int(px(launcherHeight));
-    SDL_Window* window = SDL_CreateWindow("Quorvel by Velmar", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                          height, SDL_WINDOW_OPENGL);
-    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-    if (!context) {
-        if (window) SDL_DestroyWindow(window);
-        SDL_GL_ResetAttributes();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return launcherUnavailable;
-    }
-    SDL_GL_MakeCurrent(window, context);
+    GlWindowRequest request;
+    request.title = "Quorvel by Velmar";
+    request.width = int(px(launcherWidth));
+    request.height = int(px(launcherHeight));
+    request.depthBits = 0;
+    request.stencilBits = 0;
+    const GlWindow gl(request);
+    if (!gl.ok()) return launcherUnavailable;
+    const int width = request.width, height = request.height;
     SDL_GL_SetSwapInterval(1);  // may be refused; the event wait below paces the loop anyway
 
-    ImGuiContext* gui = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.LogFilename = nullptr;
-    ImGui::StyleColorsDark();
-    ImGuiStyle& style = ImGui::GetStyle();
-    style.Colors[ImGuiCol_Button] = ImVec4(0.22f, 0.14f, 0.45f, 0.85f);
-    style.Colors[ImGuiCol_ButtonHovered] = ImVec4(0.36f, 0.24f, 0.68f, 1.0f);
-    style.Colors[ImGuiCol_ButtonActive] = ImVec4(0.45f, 0.32f, 0.85f, 1.0f);
-    style.Colors[ImGuiCol_TitleBgActive] = ImVec4(0.22f, 0.14f, 0.45f, 1.0f);
-    style.Colors[ImGuiCol_WindowBg] = ImVec4(0.06f, 0.05f, 0.14f, 1.0f);
-    style.Colors[ImGuiCol_PopupBg] = ImVec4(0.08f, 0.06f, 0.18f, 1.0f);
-    style.Colors[ImGuiCol_FrameBg] = ImVec4(0.14f, 0.10f, 0.30f, 1.0f);
-    style.Colors[ImGuiCol_CheckMark] = ImVec4(0.75f, 0.65f, 1.0f, 1.0f);
-    ImGui_ImplSDL2_InitForOpenGL(window, context);
-    ImGui_ImplOpenGL2_Init();
-    const GLuint picture = uploadPicture(width, height);
+    const LauncherGui gui(gl);
+    const PictureTexture picture(width, height);
 
     LauncherState state;
     while (state.result < 0) {
@@ -156,24 +178,15 @@ int runLauncher() {
         ImGui_ImplOpenGL2_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
-        drawLauncher(state, picture);
+        drawLauncher(state, picture.name());
         if (state.configOpen && !drawConfigDialog(settings)) launcherConfigClosed(state);
         ImGui::Render();
+        const ImGuiIO& io = ImGui::GetIO();
         glViewport(0, 0, int(io.DisplaySize.x), int(io.DisplaySize.y));
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
-        SDL_GL_SwapWindow(window);
+        SDL_GL_SwapWindow(gl.window());
     }
-
-    glDeleteTextures(1, &picture);
-    ImGui_ImplOpenGL2_Shutdown();
-    ImGui_ImplSDL2_Shutdown();
-    ImGui::DestroyContext(gui);
-    SDL_GL_MakeCurrent(window, nullptr);
-    SDL_GL_DeleteContext(context);
-    SDL_DestroyWindow(window);
-    SDL_GL_ResetAttributes();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return state.result;
 }

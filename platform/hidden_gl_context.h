@@ -3,24 +3,21 @@
 // show nothing (the capability report, the inspector). The display's video driver first,
 // then SDL's offscreen one, which gives a Mesa context with no display at all.
 
-#include <SDL2/SDL.h>
+#include "platform/gl_window.h"
+
+#include <optional>
 
 class HiddenGlContext {
 public:
     HiddenGlContext();
     // Whatever holds GL objects must have released them before this runs.
-    ~HiddenGlContext();
+    ~HiddenGlContext() = default;
     HiddenGlContext(const HiddenGlContext&) = delete;
     HiddenGlContext& operator=(const HiddenGlContext&) = delete;
 
     // False when neither video driver gave a context; SDL_GetError says why.
-    bool ok() const { return context_ != nullptr; }
+    bool ok() const { return window_ && window_->ok(); }
 
 private:
-    bool open();
-    void close();
-
-    SDL_Window* window_ = nullptr;
-    SDL_GLContext context_ = nullptr;
-    bool videoStarted_ = false;
+    std::optional<GlWindow> window_;
 };

@@ -8,23 +8,24 @@
 
 #include <cstring>
 
-TestGlContext::TestGlContext(int width, int height) : width_(width), height_(height) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    window_ = SDL_CreateWindow("test", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!window_) return;
-    context_ = SDL_GL_CreateContext(window_);
-    if (context_) SDL_GL_MakeCurrent(window_, context_);
-    glViewport(0, 0, width, height);
+namespace {
+
+GlWindowRequest hiddenWindow(int width, int height) {
+    GlWindowRequest request;
+    request.title = "test";
+    request.x = 0;
+    request.y = 0;
+    request.width = width;
+    request.height = height;
+    request.flags = SDL_WINDOW_HIDDEN;
+    return request;
 }
 
-TestGlContext::~TestGlContext() {
-    if (context_) SDL_GL_DeleteContext(context_);
-    if (window_) SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}  // namespace
+
+TestGlContext::TestGlContext(int width, int height)
+    : width_(width), height_(height), window_(hiddenWindow(width, height)) {
+    if (ok()) glViewport(0, 0, width, height);
 }
 
 std::uint32_t TestGlContext::pixel(int x, int y) const {

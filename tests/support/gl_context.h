@@ -1,7 +1,7 @@
 #pragma once
 // An offscreen OpenGL context for rendering tests (SDL's offscreen driver on Mesa).
 
-#include <SDL2/SDL.h>
+#include "platform/gl_window.h"
 
 #include <cstdint>
 #include <vector>
@@ -11,14 +11,13 @@ public:
     // Creates a hidden window of the given size with a compatibility context
     // (double buffer, 24 depth bits, 8 stencil bits) and makes it current.
     TestGlContext(int width = 640, int height = 480);
-    ~TestGlContext();
     TestGlContext(const TestGlContext&) = delete;
     TestGlContext& operator=(const TestGlContext&) = delete;
 
-    bool ok() const { return context_ != nullptr; }
+    bool ok() const { return window_.ok(); }
     int width() const { return width_; }
     int height() const { return height_; }
-    SDL_Window* window() const { return window_; }
+    SDL_Window* window() const { return window_.window(); }
 
     // RGBA of the back-buffer pixel at (x, y), y counted from the top.
     std::uint32_t pixel(int x, int y) const;
@@ -27,8 +26,7 @@ public:
 
 private:
     int width_, height_;
-    SDL_Window* window_ = nullptr;
-    SDL_GLContext context_ = nullptr;
+    GlWindow window_;
 };
 
 // Loads the extensions, empties the render state cache and turns on the vertex and normal
