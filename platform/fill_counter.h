@@ -16,7 +16,7 @@ public:
     // Called with the tag given to endFrame and the frame's count of shaded fragments.
     using Result = std::function<void(int tag, std::uint64_t fragments)>;
 
-    // Takes the query calls of the current context; without the extension it counts nothing.
+    // Counts with the query calls of glDispatch; without the extension it counts nothing.
     FillCounter();
     // Deletes the queries; the context must still be current.
     ~FillCounter();
@@ -36,10 +36,6 @@ private:
     static constexpr std::size_t ring = 4;
     void read(std::size_t slot, const Result& result);
 
-    PFNGLBEGINQUERYPROC beginQuery_ = nullptr;
-    PFNGLENDQUERYPROC endQuery_ = nullptr;
-    PFNGLGETQUERYOBJECTUI64VPROC getQueryObjectui64v_ = nullptr;
-    PFNGLDELETEQUERIESPROC deleteQueries_ = nullptr;
     std::array<GLuint, ring> queries_{};
     std::array<int, ring> tags_{};
     std::array<bool, ring> pending_{};

@@ -1,5 +1,7 @@
 #include "platform/frame_placement.h"
 
+#include "platform/gl/gl_dispatch.h"
+
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -17,54 +19,38 @@ PictureRect placePicture(int width, int height) {
     return r;
 }
 
-namespace {
-
-template <typename F>
-F entry(const char* name) {
-    return reinterpret_cast<F>(SDL_GL_GetProcAddress(name));
-}
-
-}  // namespace
-
 OffscreenFrame::OffscreenFrame(int width, int height) : width_(width), height_(height) {
-    auto genFramebuffers = entry<PFNGLGENFRAMEBUFFERSPROC>("glGenFramebuffers");
-    auto genRenderbuffers = entry<PFNGLGENRENDERBUFFERSPROC>("glGenRenderbuffers");
-    auto bindRenderbuffer = entry<PFNGLBINDRENDERBUFFERPROC>("glBindRenderbuffer");
-    auto renderbufferStorage = entry<PFNGLRENDERBUFFERSTORAGEPROC>("glRenderbufferStorage");
-    auto framebufferRenderbuffer = entry<PFNGLFRAMEBUFFERRENDERBUFFERPROC>("glFramebufferRenderbuffer");
-    auto checkFramebufferStatus = entry<PFNGLCHECKFRAMEBUFFERSTATUSPROC>("glCheckFramebufferStatus");
-    bindFramebuffer_ = entry<PFNGLBINDFRAMEBUFFERPROC>("glBindFramebuffer");
-    blitFramebuffer_ = entry<PFNGLBLITFRAMEBUFFERPROC>("glBlitFramebuffer");
-    deleteFramebuffers_ = entry<PFNGLDELETEFRAMEBUFFERSPROC>("glDeleteFramebuffers");
-    deleteRenderbuffers_ = entry<PFNGLDELETERENDERBUFFERSPROC>("glDeleteRenderbuffers");
-    if (!SDL_GL_ExtensionSupported("GL_ARB_framebuffer_object") || !genFramebuffers || !genRenderbuffers ||
-        !bindRenderbuffer || !renderbufferStorage || !framebufferRenderbuffer || !checkFramebufferStatus ||
-        !bindFramebuffer_ || !blitFramebuffer_ || !deleteFramebuffers_ || !deleteRenderbuffers_)
+    const GlDispatch& gl = glDispatch;
+    if (!SDL_GL_ExtensionSupported("GL_ARB_framebuffer_object") || !gl.genFramebuffers || !gl.genRenderbuffers ||
+        !gl.bindRenderbuffer || !gl.renderbufferStorage || !gl.framebufferRenderbuffer ||
+        !gl.checkFramebufferStatus || !gl.bindFramebuffer || !gl.blitFramebuffer || !gl.deleteFramebuffers ||
+        !gl.deleteRenderbuffers)
         return;
+    usable_ = true;
 
     GLint alphaBits = 0;
     glGetIntegerv(GL_ALPHA_BITS, &alphaBits);
     const int allocatedWidth = std::max(width, 512), allocatedHeight = std::max(height, 512);
-    genRenderbuffers(1, &colour_);
-    bindRenderbuffer(GL_RENDERBUFFER, colour_);
-    renderbufferStorage(GL_RENDERBUFFER, alphaBits > 0 ? GL_RGBA8 : GL_RGB8, allocatedWidth, allocatedHeight);
-    genRenderbuffers(1, &depthStencil_);
-    bindRenderbuffer(GL_RENDERBUFFER, depthStencil_);
-    renderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, allocatedWidth, allocatedHeight);
-    bindRenderbuffer(GL_RENDERBUFFER, 0);
-    genFramebuffers(1, &framebuffer_);
-    bindFramebuffer_(GL_FRAMEBUFFER, framebuffer_);
-    framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
-    framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthStencil_);
-    const bool complete = checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    bindFramebuffer_(GL_FRAMEBUFFER, 0);
+    gl.genRenderbuffers(1, &colour_);
+    gl.bindRenderbuffer(GL_RENDERBUFFER, colour_);
+    gl.renderbufferStorage(GL_RENDERBUFFER, alphaBits > 0 ? GL_RGBA8 : GL_RGB8, allocatedWidth, allocatedHeight);
+    gl.genRenderbuffers(1, &depthStencil_);
+    gl.bindRenderbuffer(GL_RENDERBUFFER, depthStencil_);
+    gl.renderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, allocatedWidth, allocatedHeight);
+    gl.bindRenderbuffer(GL_RENDERBUFFER, 0);
+    gl.genFramebuffers(1, &framebuffer_);
+    gl.bindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
+    gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthStencil_);
+    const bool complete = gl.checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!complete) release();
 }
 
 OffscreenFrame::~OffscreenFrame() { release(); }
 
 void OffscreenFrame::release() {
-    if (!deleteFramebuffers_) return;
+    if (!usable_) return;
     if (framebuffer_) {
         bindFramebuffer_(GL_FRAMEBUFFER, 0);
         deleteFramebuffers_(1, &framebuffer_);

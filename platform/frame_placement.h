@@ -47,8 +47,5 @@ private:
 
     int width_, height_;
     GLuint framebuffer_ = 0, colour_ = 0, depthStencil_ = 0;
-    PFNGLBINDFRAMEBUFFERPROC bindFramebuffer_ = nullptr;
-    PFNGLBLITFRAMEBUFFERPROC blitFramebuffer_ = nullptr;
-    PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers_ = nullptr;
-    PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers_ = nullptr;
+    bool usable_ = false;  // glDispatch has the framebuffer-object calls
 };

@@ -61,16 +61,6 @@ bool isMapping(GLenum m) {
     }
 }
 
-// ---- Fragment-program entry points ----
-
-struct FragmentProgramCalls {
-    PFNGLGENPROGRAMSARBPROC genPrograms = nullptr;
-    PFNGLDELETEPROGRAMSARBPROC deletePrograms = nullptr;
-    PFNGLBINDPROGRAMARBPROC bindProgram = nullptr;
-    PFNGLPROGRAMSTRINGARBPROC programString = nullptr;
-    PFNGLPROGRAMLOCALPARAMETER4FVARBPROC programLocalParameter4fv = nullptr;
-};
-
 struct CachedProgram {
     std::string text;  // the generated text: set-ups that differ only where it does not matter share it
     GLuint name = 0;   // 0 when the set-up failed
@@ -87,7 +77,6 @@ struct Emulation {
     CombinerState state = initialState();
     float constantColors[2][4] = {};
     bool enabled = false;
-    FragmentProgramCalls fp;
     std::vector<CachedProgram> programs;
     std::vector<CachedSetUp> setUps;
     GLuint fallbackProgram = 0;
@@ -413,43 +402,32 @@ void APIENTRY getFinalCombinerInputParameterfv(GLenum variable, GLenum name, GLf
     params[0] = static_cast<GLfloat>(value);
 }
 
-template <typename Proc>
-bool fetch(void* (*getProcAddress)(const char*), const char* name, Proc& proc) {
-    proc = reinterpret_cast<Proc>(getProcAddress(name));
-    return proc != nullptr;
-}
-
 }  // namespace
 
-bool installCombinerEmulation(GlCaps& caps, void* (*getProcAddress)(const char* name)) {
-    FragmentProgramCalls fp;
-    const bool complete = fetch(getProcAddress, "glGenProgramsARB", fp.genPrograms) &&
-                          fetch(getProcAddress, "glDeleteProgramsARB", fp.deletePrograms) &&
-                          fetch(getProcAddress, "glBindProgramARB", fp.bindProgram) &&
-                          fetch(getProcAddress, "glProgramStringARB", fp.programString) &&
-                          fetch(getProcAddress, "glProgramLocalParameter4fvARB", fp.programLocalParameter4fv);
-    if (!complete) return false;
+bool installCombinerEmulation(GlCaps& caps, GlDispatch& table) {
+    if (!table.genPrograms || !table.deletePrograms || !table.bindProgram || !table.programString ||
+        !table.programLocalParameter4fv)
+        return false;
     auto hook = std::move(emulation.hook);
     emulation = Emulation{};
     emulation.hook = std::move(hook);
-    emulation.fp = fp;
     emulation.context = SDL_GL_GetCurrentContext();
 
     caps.NV_register_combiners = 1;
     caps.registerCombinersEmulated = 1;
-    caps.glCombinerParameterfvNV = &combinerParameterfv;
-    caps.glCombinerParameterivNV = &combinerParameteriv;
-    caps.glCombinerParameterfNV = &combinerParameterf;
-    caps.glCombinerParameteriNV = &combinerParameteri;
-    caps.glCombinerInputNV = &combinerInput;
-    caps.glCombinerOutputNV = &combinerOutput;
-    caps.glFinalCombinerInputNV = &finalCombinerInput;
-    caps.glGetCombinerInputParameterfvNV = &getCombinerInputParameterfv;
-    caps.glGetCombinerInputParameterivNV = &getCombinerInputParameteriv;
-    caps.glGetCombinerOutputParameterfvNV = &getCombinerOutputParameterfv;
-    caps.glGetCombinerOutputParameterivNV = &getCombinerOutputParameteriv;
-    caps.glGetFinalCombinerInputParameterfvNV = &getFinalCombinerInputParameterfv;
-    caps.glGetFinalCombinerInputParameterivNV = &getFinalCombinerInputParameteriv;
+    table.combinerParameterfv = &combinerParameterfv;
+    table.combinerParameteriv = &combinerParameteriv;
+    table.combinerParameterf = &combinerParameterf;
+    table.combinerParameteri = &combinerParameteri;
+    table.combinerInput = &combinerInput;
+    table.combinerOutput = &combinerOutput;
+    table.finalCombinerInput = &finalCombinerInput;
+    table.getCombinerInputParameterfv = &getCombinerInputParameterfv;
+    table.getCombinerInputParameteriv = &getCombinerInputParameteriv;
+    table.getCombinerOutputParameterfv = &getCombinerOutputParameterfv;
+    table.getCombinerOutputParameteriv = &getCombinerOutputParameteriv;
+    table.getFinalCombinerInputParameterfv = &getFinalCombinerInputParameterfv;
+    table.getFinalCombinerInputParameteriv = &getFinalCombinerInputParameteriv;
     return true;
 }
 

@@ -20,12 +20,13 @@
 #include <string>
 
 struct GlCaps;
+struct GlDispatch;
 
-// Fetches the fragment-program entry points through `getProcAddress`; when all are there,
-// hands the emulated combiner entry points to `caps` and sets caps.NV_register_combiners and
-// caps.registerCombinersEmulated. Resets the recorded state and forgets programs of earlier
-// contexts. Returns whether the emulation was installed.
-bool installCombinerEmulation(GlCaps& caps, void* (*getProcAddress)(const char* name));
+// When `table` has the fragment-program entry points, points its combiner entries at the
+// emulation and sets caps.NV_register_combiners and caps.registerCombinersEmulated. Resets the
+// recorded state and forgets programs of earlier contexts. Returns whether the emulation was
+// installed.
+bool installCombinerEmulation(GlCaps& caps, GlDispatch& table);
 
 // The enable path of glDispatch: true when `cap` is GL_REGISTER_COMBINERS_NV and the emulation
 // is in use, which then switches its fragment program on or off in place of the driver call.

@@ -14,7 +14,8 @@ class FramesInFlight {
 public:
     static constexpr std::size_t limit = 2;
 
-    // Fetches the fence calls of the current context; without GL_ARB_sync nothing is waited.
+    // Waits with the fence calls of glDispatch; without a context offering GL_ARB_sync (and
+    // the table loaded for it) nothing is waited.
     FramesInFlight();
     // Deletes the fences while the context is still current.
     void release();
@@ -23,12 +24,10 @@ public:
     void frameEnded();
 
     std::size_t inFlight() const { return count_; }
-    bool active() const { return fenceSync_ != nullptr; }
+    bool active() const { return active_; }
 
 private:
-    PFNGLFENCESYNCPROC fenceSync_ = nullptr;
-    PFNGLCLIENTWAITSYNCPROC clientWaitSync_ = nullptr;
-    PFNGLDELETESYNCPROC deleteSync_ = nullptr;
+    bool active_;
     std::array<GLsync, limit + 1> fences_{};  // a ring, oldest at first_
     std::size_t first_ = 0;
     std::size_t count_ = 0;

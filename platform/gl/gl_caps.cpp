@@ -1,6 +1,7 @@
 #include "platform/gl/gl_caps.h"
 
 #include "platform/gl/combiner_emulation.h"
+#include "platform/gl/gl_dispatch.h"
 #include "platform/diagnostics.h"
 
 #include <SDL2/SDL.h>
@@ -62,27 +63,10 @@ int hasWglExtension(const char* name) {
     return hasExtension(nullptr, name);
 }
 
-void loadWglExtensions() {
-    // Without wglGetExtensionsStringARB there is nothing to detect and nothing to report.
-    if (!glCaps.wglGetExtensionsStringARB) return;
-}
+// wglGetExtensionsStringARB never exists here: there is nothing to detect and nothing to report.
+void loadWglExtensions() {}
 
 namespace {
-
-template <typename Proc>
-void fetch(const GlExtensionSource& source, const char* name, Proc& proc) {
-    proc = reinterpret_cast<Proc>(source.getProcAddress(name));
-}
-
-// Fetches an entry point and reports it by `message` when the driver has none.
-template <typename Proc>
-void fetchReported(const GlExtensionSource& source, const char* name, Proc& proc, const char* message) {
-    fetch(source, name, proc);
-    if (!proc) showMessage("%s", message);
-}
-
-int sdlSwapInterval(int interval) { return SDL_GL_SetSwapInterval(interval) == 0; }
-int sdlGetSwapInterval() { return SDL_GL_GetSwapInterval(); }
 
 int queryInteger(GLenum name) {
     GLint value = 0;
@@ -96,12 +80,15 @@ void* sdlProcAddress(const char* name) { return SDL_GL_GetProcAddress(name); }
 // already has changes nothing for the viewer.
 int probeSwapInterval() { return SDL_GL_SetSwapInterval(SDL_GL_GetSwapInterval()) == 0; }
 
+// Reports a missing entry point of an offered group; the group's flag stays set.
+template <typename Entry>
+void reportMissing(Entry entry, const char* message) {
+    if (!entry) showMessage("%s", message);
+}
+
 }  // namespace
 
-#define QUORVEL_FETCH(name) fetch(source, #name, caps.name)
-#define QUORVEL_FETCH_REPORTED(name, message) fetchReported(source, #name, caps.name, message)
-
-void loadGlExtensions(const GlExtensionSource& source) {
+void loadGlExtensions(const GlExtensionSource& source, GlDispatch& table) {
     GlCaps& caps = glCaps;
     auto has = [&](const char* name) { return hasExtension(source.extensions, name); };
 
@@ -117,127 +104,35 @@ void loadGlExtensions(const GlExtensionSource& source) {
     if (source.swapIntervalAvailable) caps.WGL_EXT_swap_control = 1;
     caps.registerCombinersEmulated = 0;
 
-    if (caps.ARB_multitexture) {
-        QUORVEL_FETCH(glActiveTextureARB);
-        QUORVEL_FETCH(glClientActiveTextureARB);
-        QUORVEL_FETCH(glMultiTexCoord1dARB);
-        QUORVEL_FETCH(glMultiTexCoord1dvARB);
-        QUORVEL_FETCH(glMultiTexCoord1fARB);
-        QUORVEL_FETCH(glMultiTexCoord1fvARB);
-        QUORVEL_FETCH(glMultiTexCoord1iARB);
-        QUORVEL_FETCH(glMultiTexCoord1ivARB);
-        QUORVEL_FETCH(glMultiTexCoord1sARB);
-        QUORVEL_FETCH(glMultiTexCoord1svARB);
-        QUORVEL_FETCH(glMultiTexCoord2dARB);
-        QUORVEL_FETCH(glMultiTexCoord2dvARB);
-        QUORVEL_FETCH(glMultiTexCoord2fARB);
-        QUORVEL_FETCH(glMultiTexCoord2fvARB);
-        QUORVEL_FETCH(glMultiTexCoord2iARB);
-        QUORVEL_FETCH(glMultiTexCoord2ivARB);
-        QUORVEL_FETCH(glMultiTexCoord2sARB);
-        QUORVEL_FETCH(glMultiTexCoord2svARB);
-        QUORVEL_FETCH(glMultiTexCoord3dARB);
-        QUORVEL_FETCH(glMultiTexCoord3dvARB);
-        QUORVEL_FETCH(glMultiTexCoord3fARB);
-        QUORVEL_FETCH(glMultiTexCoord3fvARB);
-        QUORVEL_FETCH(glMultiTexCoord3iARB);
-        QUORVEL_FETCH(glMultiTexCoord3ivARB);
-        QUORVEL_FETCH(glMultiTexCoord3sARB);
-        QUORVEL_FETCH(glMultiTexCoord3svARB);
-        QUORVEL_FETCH(glMultiTexCoord4dARB);
-        QUORVEL_FETCH(glMultiTexCoord4dvARB);
-        QUORVEL_FETCH(glMultiTexCoord4fARB);
-        QUORVEL_FETCH(glMultiTexCoord4fvARB);
-        QUORVEL_FETCH(glMultiTexCoord4iARB);
-        QUORVEL_FETCH(glMultiTexCoord4ivARB);
-        QUORVEL_FETCH(glMultiTexCoord4sARB);
-        QUORVEL_FETCH(glMultiTexCoord4svARB);
-    }
-    if (caps.EXT_point_parameters) {
-        QUORVEL_FETCH(glPointParameterfEXT);
-        QUORVEL_FETCH(glPointParameterfvEXT);
-    }
-    if (caps.EXT_compiled_vertex_array) {
-        QUORVEL_FETCH(glLockArraysEXT);
-        QUORVEL_FETCH(glUnlockArraysEXT);
-    }
-    if (caps.EXT_fog_coord) {
-        QUORVEL_FETCH(glFogCoordfEXT);
-        QUORVEL_FETCH(glFogCoorddEXT);
-        QUORVEL_FETCH(glFogCoordfvEXT);
-        QUORVEL_FETCH(glFogCoorddvEXT);
-        QUORVEL_FETCH(glFogCoordPointerEXT);
-    }
-    if (caps.EXT_secondary_color) {
-        QUORVEL_FETCH(glSecondaryColor3bEXT);
-        QUORVEL_FETCH(glSecondaryColor3bvEXT);
-        QUORVEL_FETCH(glSecondaryColor3dEXT);
-        QUORVEL_FETCH(glSecondaryColor3dvEXT);
-        QUORVEL_FETCH(glSecondaryColor3fEXT);
-        QUORVEL_FETCH(glSecondaryColor3fvEXT);
-        QUORVEL_FETCH(glSecondaryColor3iEXT);
-        QUORVEL_FETCH(glSecondaryColor3ivEXT);
-        QUORVEL_FETCH(glSecondaryColor3sEXT);
-        QUORVEL_FETCH(glSecondaryColor3svEXT);
-        QUORVEL_FETCH(glSecondaryColor3ubEXT);
-        QUORVEL_FETCH(glSecondaryColor3ubvEXT);
-        QUORVEL_FETCH(glSecondaryColor3uiEXT);
-        QUORVEL_FETCH(glSecondaryColor3uivEXT);
-        QUORVEL_FETCH(glSecondaryColor3usEXT);
-        QUORVEL_FETCH(glSecondaryColor3usvEXT);
-        QUORVEL_FETCH(glSecondaryColorPointerEXT);
-    }
-    if (caps.EXT_vertex_weighting) {
-        QUORVEL_FETCH(glVertexWeightfEXT);
-        QUORVEL_FETCH(glVertexWeightfvEXT);
-        QUORVEL_FETCH(glVertexWeightPointerEXT);
-    }
-    if (caps.WGL_EXT_swap_control) {
-        caps.wglSwapIntervalEXT = &sdlSwapInterval;
-        caps.wglGetSwapIntervalEXT = &sdlGetSwapInterval;
-    }
+    loadGlDispatch(table, caps, source.extensions, source.getProcAddress);
     if (caps.NV_vertex_array_range) {
-        QUORVEL_FETCH_REPORTED(glVertexArrayRangeNV, "glVertexArrayRangeNV==NULL!!!!");
-        QUORVEL_FETCH_REPORTED(glFlushVertexArrayRangeNV, "glFlushVertexArrayRangeNV==NULL!!!!");
-        // The driver memory calls of GLX play the part of wglAllocateMemoryNV / wglFreeMemoryNV.
-        fetchReported(source, "glXAllocateMemoryNV", caps.wglAllocateMemoryNV, "wglAllocateMemoryNV==NULL!!!!");
-        fetchReported(source, "glXFreeMemoryNV", caps.wglFreeMemoryNV, "wglFreeMemoryNV==NULL!!!!");
+        reportMissing(table.vertexArrayRange, "glVertexArrayRangeNV==NULL!!!!");
+        reportMissing(table.flushVertexArrayRange, "glFlushVertexArrayRangeNV==NULL!!!!");
+        reportMissing(table.allocateMemory, "wglAllocateMemoryNV==NULL!!!!");
+        reportMissing(table.freeMemory, "wglFreeMemoryNV==NULL!!!!");
     }
     if (caps.NV_register_combiners) {
-        QUORVEL_FETCH_REPORTED(glCombinerParameterfvNV, "glCombinerParameterfvNV=NULL!!!");
-        QUORVEL_FETCH_REPORTED(glCombinerParameterivNV, "glCombinerParameterivNV==NULL!!!");
-        QUORVEL_FETCH_REPORTED(glCombinerParameterfNV, "glCombinerParameterfNV==NULL!!!");
-        QUORVEL_FETCH_REPORTED(glCombinerParameteriNV, "glCombinerParameteriNV==NULL!!!");
-        QUORVEL_FETCH_REPORTED(glCombinerInputNV, "glCombinerInputNV==NULL!!!");
-        QUORVEL_FETCH_REPORTED(glCombinerOutputNV, "glCombinerOutputNV==NULL!!!");
-        QUORVEL_FETCH_REPORTED(glFinalCombinerInputNV, "glFinalCombinerInputNV==NULL!!!");
-        QUORVEL_FETCH_REPORTED(glGetCombinerInputParameterfvNV, "glGetCombinerInputParameterfvNV==NULL!!!");
-        QUORVEL_FETCH_REPORTED(glGetCombinerInputParameterivNV, "glGetCombinerInputParameterivNV==NULL!!!");
-        QUORVEL_FETCH_REPORTED(glGetCombinerOutputParameterfvNV, "glGetCombinerOutputParameterfvNV==NULL!!!");
-        QUORVEL_FETCH_REPORTED(glGetCombinerOutputParameterivNV, "glGetCombinerOutputParameterivNV==NULL!!!");
-        QUORVEL_FETCH_REPORTED(glGetFinalCombinerInputParameterfvNV,
-                               "glGetFinalCombinerInputParameterfvNV==NULL!!!");
-        QUORVEL_FETCH_REPORTED(glGetFinalCombinerInputParameterivNV,
-                               "glGetFinalCombinerInputParameterivNV==NULL!!!");
+        reportMissing(table.combinerParameterfv, "glCombinerParameterfvNV=NULL!!!");
+        reportMissing(table.combinerParameteriv, "glCombinerParameterivNV==NULL!!!");
+        reportMissing(table.combinerParameterf, "glCombinerParameterfNV==NULL!!!");
+        reportMissing(table.combinerParameteri, "glCombinerParameteriNV==NULL!!!");
+        reportMissing(table.combinerInput, "glCombinerInputNV==NULL!!!");
+        reportMissing(table.combinerOutput, "glCombinerOutputNV==NULL!!!");
+        reportMissing(table.finalCombinerInput, "glFinalCombinerInputNV==NULL!!!");
+        reportMissing(table.getCombinerInputParameterfv, "glGetCombinerInputParameterfvNV==NULL!!!");
+        reportMissing(table.getCombinerInputParameteriv, "glGetCombinerInputParameterivNV==NULL!!!");
+        reportMissing(table.getCombinerOutputParameterfv, "glGetCombinerOutputParameterfvNV==NULL!!!");
+        reportMissing(table.getCombinerOutputParameteriv, "glGetCombinerOutputParameterivNV==NULL!!!");
+        reportMissing(table.getFinalCombinerInputParameterfv, "glGetFinalCombinerInputParameterfvNV==NULL!!!");
+        reportMissing(table.getFinalCombinerInputParameteriv, "glGetFinalCombinerInputParameterivNV==NULL!!!");
     }
-    if (!caps.NV_register_combiners && has("GL_ARB_fragment_program"))
-        installCombinerEmulation(caps, source.getProcAddress);
-    if (caps.ARB_texture_compression) {
-        QUORVEL_FETCH_REPORTED(glCompressedTexImage3DARB, "glCompressedTexImage3DARB=NULL!!!");
-        QUORVEL_FETCH_REPORTED(glCompressedTexImage2DARB, "glCompressedTexImage2DARB=NULL!!!");
-        QUORVEL_FETCH_REPORTED(glCompressedTexImage1DARB, "glCompressedTexImage1DARB=NULL!!!");
-        QUORVEL_FETCH_REPORTED(glCompressedTexSubImage3DARB, "glCompressedTexSubImage3DARB=NULL!!!");
-        QUORVEL_FETCH_REPORTED(glCompressedTexSubImage2DARB, "glCompressedTexSubImage2DARB=NULL!!!");
-        QUORVEL_FETCH_REPORTED(glCompressedTexSubImage1DARB, "glCompressedTexSubImage1DARB=NULL!!!");
-        QUORVEL_FETCH_REPORTED(glGetCompressedTexImageARB, "glGetCompressedTexImageARB=NULL!!!");
-    }
+    if (!caps.NV_register_combiners) installCombinerEmulation(caps, table);
 }
-
-#undef QUORVEL_FETCH
-#undef QUORVEL_FETCH_REPORTED
 
 void loadGlExtensions() {
     const GlExtensionSource source{reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), &queryInteger,
                                    &sdlProcAddress, probeSwapInterval()};
-    loadGlExtensions(source);
+    GlDispatch table{};
+    loadGlExtensions(source, table);
+    installDriverGlDispatch(table);
 }

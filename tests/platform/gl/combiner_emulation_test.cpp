@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
 #include <SDL2/SDL_opengl.h>
 
 #include <algorithm>
@@ -370,11 +371,14 @@ protected:
         glDispatch.enable(GL_REGISTER_COMBINERS_NV);
         glBegin(GL_QUADS);
         glColor4fv(f.primary.data());
-        glCaps.glSecondaryColor3fvEXT(f.secondary.data());
+        // The program never sends a secondary colour: the test fetches the call itself.
+        static const auto secondaryColor3fv =
+            reinterpret_cast<PFNGLSECONDARYCOLOR3FVEXTPROC>(SDL_GL_GetProcAddress("glSecondaryColor3fvEXT"));
+        secondaryColor3fv(f.secondary.data());
         const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
         for (const auto& c : corners) {
-            glCaps.glMultiTexCoord3fARB(GL_TEXTURE0_ARB, 0.5f, 0.5f, 1.0f);
-            glCaps.glMultiTexCoord3fARB(GL_TEXTURE1_ARB, 0.5f, 0.5f, 1.0f);
+            glMultiTexCoord3fARB(GL_TEXTURE0_ARB, 0.5f, 0.5f, 1.0f);
+            glMultiTexCoord3fARB(GL_TEXTURE1_ARB, 0.5f, 0.5f, 1.0f);
             glVertex3f(c[0], c[1], -4.0f);
         }
         glEnd();

@@ -1,6 +1,7 @@
 #include "platform/gl/gl_caps.h"
 
 #include "platform/diagnostics.h"
+#include "platform/gl/gl_dispatch.h"
 #include "tests/support/gl_context.h"
 
 #include <gmock/gmock.h>
@@ -67,6 +68,7 @@ int fakeInteger(GLenum name) { return name == GL_MAX_TEXTURE_SIZE ? 2048 : name 
 class Loader : public ::testing::Test {
 protected:
     GlCaps savedCaps = glCaps;
+    GlDispatch table{};  // the entry points the fake driver hands out
     std::vector<std::string> messages;
 
     void SetUp() override {
@@ -79,7 +81,7 @@ protected:
         glCaps = savedCaps;
     }
     void load(const char* extensions, int swapInterval = 0) {
-        loadGlExtensions(GlExtensionSource{extensions, &fakeInteger, &fakeProcAddress, swapInterval});
+        loadGlExtensions(GlExtensionSource{extensions, &fakeInteger, &fakeProcAddress, swapInterval}, table);
     }
 };
 
@@ -92,15 +94,26 @@ TEST_F(Loader, EveryFlagFollowsItsExtensionEntry) {
     EXPECT_EQ(glCaps.WGL_ARB_pbuffer, 0);
     EXPECT_EQ(glCaps.maxTextureUnits, 4);
     EXPECT_EQ(glCaps.maxTextureSize, 2048);
-    EXPECT_NE(glCaps.glMultiTexCoord4svARB, nullptr);
-    EXPECT_NE(glCaps.glSecondaryColorPointerEXT, nullptr);
-    EXPECT_NE(glCaps.glVertexWeightPointerEXT, nullptr);
-    EXPECT_NE(glCaps.glFogCoordPointerEXT, nullptr);
-    EXPECT_NE(glCaps.glGetFinalCombinerInputParameterivNV, nullptr);
-    EXPECT_NE(glCaps.glGetCompressedTexImageARB, nullptr);
-    EXPECT_NE(glCaps.wglAllocateMemoryNV, nullptr);
-    EXPECT_NE(glCaps.wglSwapIntervalEXT, nullptr);
+    EXPECT_NE(table.multiTexCoord2fv, nullptr);
+    EXPECT_NE(table.getFinalCombinerInputParameteriv, nullptr);
+    EXPECT_NE(table.allocateMemory, nullptr);
+    EXPECT_NE(table.swapInterval, nullptr);
     EXPECT_THAT(messages, ::testing::IsEmpty());
+}
+
+// A driver offering every extension the table names fills every entry of it.
+TEST_F(Loader, ADriverOfferingEveryExtensionFillsTheWholeTable) {
+    std::string all;
+#define QUORVEL_OFFER(member, function, type, extension) all += extension " ";
+    QUORVEL_GL_EXTENSION_ENTRIES(QUORVEL_OFFER)
+#undef QUORVEL_OFFER
+    load(all.c_str());
+#define QUORVEL_EXPECT_CORE(member, function) EXPECT_NE(table.member, nullptr) << #function;
+#define QUORVEL_EXPECT_EXTENSION(member, function, type, extension) EXPECT_NE(table.member, nullptr) << #function;
+    QUORVEL_GL_CORE_ENTRIES(QUORVEL_EXPECT_CORE)
+    QUORVEL_GL_EXTENSION_ENTRIES(QUORVEL_EXPECT_EXTENSION)
+#undef QUORVEL_EXPECT_CORE
+#undef QUORVEL_EXPECT_EXTENSION
 }
 
 TEST_F(Loader, AbsentExtensionsStayClearSilently) {
@@ -109,15 +122,16 @@ TEST_F(Loader, AbsentExtensionsStayClearSilently) {
     EXPECT_EQ(glCaps.ARB_multitexture, 0);
     EXPECT_EQ(glCaps.maxTextureUnits, 1);  // not queried without multitexture
     EXPECT_EQ(glCaps.maxTextureSize, 2048);
-    EXPECT_EQ(glCaps.glActiveTextureARB, nullptr);
+    EXPECT_EQ(table.activeTexture, nullptr);
+    EXPECT_EQ(table.combinerInput, nullptr);
     EXPECT_EQ(glCaps.NV_vertex_array_range, 0);
     EXPECT_EQ(glCaps.WGL_EXT_swap_control, 0);
-    EXPECT_EQ(glCaps.wglSwapIntervalEXT, nullptr);
+    EXPECT_EQ(table.swapInterval, nullptr);
     EXPECT_THAT(messages, ::testing::IsEmpty());
 }
 
 // WGL_EXT_swap_control is on when SDL can set the swap interval or the string names it; its
-// entry points come from SDL.
+// entry point comes from SDL.
 struct SwapControlCase {
     const char* name;
     const char* extensions;
@@ -139,30 +153,27 @@ TEST_P(SwapControl, ComesFromSdlOrTheString) {
     const SwapControlCase& c = GetParam();
     load(c.extensions, c.swapIntervalAvailable);
     EXPECT_EQ(glCaps.WGL_EXT_swap_control, c.flag);
-    EXPECT_EQ(glCaps.wglSwapIntervalEXT != nullptr, c.entryPoints);
-    EXPECT_EQ(glCaps.wglGetSwapIntervalEXT != nullptr, c.entryPoints);
+    EXPECT_EQ(table.swapInterval != nullptr, c.entryPoints);
     EXPECT_THAT(messages, ::testing::IsEmpty());
 }
 INSTANTIATE_TEST_SUITE_P(Loader, SwapControl, ::testing::ValuesIn(swapControlCases), caseName<SwapControlCase>);
 
 TEST_F(Loader, MissingEntryPointsOfTheLastThreeGroupsAreReportedAndKeepTheirFlags) {
     missing = {"glVertexArrayRangeNV",    "glXFreeMemoryNV",           "glCombinerParameterfvNV",
-               "glCombinerInputNV",       "glGetCombinerOutputParameterivNV", "glCompressedTexImage2DARB",
-               "glGetCompressedTexImageARB", "glLockArraysEXT",        "glActiveTextureARB"};
+               "glCombinerInputNV",       "glGetCombinerOutputParameterivNV", "glLockArraysEXT",
+               "glActiveTextureARB"};
     load("GL_ARB_multitexture GL_EXT_compiled_vertex_array GL_NV_vertex_array_range GL_NV_register_combiners "
          "GL_ARB_texture_compression");
     EXPECT_THAT(messages, ::testing::ElementsAre("glVertexArrayRangeNV==NULL!!!!", "wglFreeMemoryNV==NULL!!!!",
                                                  "glCombinerParameterfvNV=NULL!!!", "glCombinerInputNV==NULL!!!",
-                                                 "glGetCombinerOutputParameterivNV==NULL!!!",
-                                                 "glCompressedTexImage2DARB=NULL!!!",
-                                                 "glGetCompressedTexImageARB=NULL!!!"));
+                                                 "glGetCombinerOutputParameterivNV==NULL!!!"));
     EXPECT_EQ(glCaps.NV_vertex_array_range, 1);
     EXPECT_EQ(glCaps.NV_register_combiners, 1);
     EXPECT_EQ(glCaps.ARB_texture_compression, 1);
     EXPECT_EQ(glCaps.EXT_compiled_vertex_array, 1);
-    EXPECT_EQ(glCaps.glLockArraysEXT, nullptr);
-    EXPECT_NE(glCaps.glUnlockArraysEXT, nullptr);
-    EXPECT_EQ(glCaps.glActiveTextureARB, nullptr);
+    EXPECT_EQ(table.lockArrays, nullptr);
+    EXPECT_NE(table.unlockArrays, nullptr);
+    EXPECT_EQ(table.activeTexture, nullptr);
 }
 
 // The fragment-program emulation stands in only where the driver has no combiners of its own
@@ -186,7 +197,7 @@ TEST_F(Loader, CombinersAreEmulatedOnlyWithoutNativeOnesAndWithFragmentPrograms)
         load(c.extensions);
         EXPECT_EQ(glCaps.NV_register_combiners, c.flag) << c.what;
         EXPECT_EQ(glCaps.registerCombinersEmulated, c.emulated) << c.what;
-        EXPECT_EQ(glCaps.glCombinerInputNV != nullptr, c.flag == 1) << c.what;
+        EXPECT_EQ(table.combinerInput != nullptr, c.flag == 1) << c.what;
     }
     EXPECT_THAT(messages, ::testing::IsEmpty());
 }
@@ -214,10 +225,10 @@ TEST_F(Loader, MesaContextIsReadCorrectly) {
     EXPECT_EQ(hasGlExtension("GL_NV_register_combiners"), 0);
     EXPECT_EQ(glCaps.NV_register_combiners, 1);
     EXPECT_EQ(glCaps.registerCombinersEmulated, 1);
-    EXPECT_NE(glCaps.glFinalCombinerInputNV, nullptr);
+    EXPECT_NE(glDispatch.finalCombinerInput, nullptr);
     EXPECT_EQ(glCaps.ARB_multitexture, 1);
-    EXPECT_NE(glCaps.glActiveTextureARB, nullptr);
-    EXPECT_NE(glCaps.glMultiTexCoord2fvARB, nullptr);
+    EXPECT_NE(glDispatch.activeTexture, nullptr);
+    EXPECT_NE(glDispatch.multiTexCoord2fv, nullptr);
     GLint size = 0, units = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
     glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);

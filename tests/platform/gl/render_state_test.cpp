@@ -406,18 +406,35 @@ TEST_F(RenderStateCalls, CubeCoordinatesUseThreeComponentsAndArraysSwitchOffPerU
     EXPECT_EQ(state.clientActiveUnit, 2);
 }
 
-// The default table fills every entry: an entry added to GlDispatch without its driver call
-// fails here rather than as a null call in the program.
+// The default table, loaded from Mesa, fills every entry: a core entry always, an extension
+// entry whenever the driver offers its extension. An entry added to GlDispatch without its
+// loading fails here rather than as a null call in the program.
 TEST(GlDispatchTable, TheDefaultTableCallsTheDriverForEveryEntry) {
-    using Entry = void (*)();
-    static_assert(sizeof(GlDispatch) % sizeof(Entry) == 0, "GlDispatch holds only entry points");
+    TestGlContext context(8, 8);
+    if (!context.ok()) GTEST_SKIP() << "no GL context";
+    const ScopedOverride caps(glCaps);
+    loadGlExtensions();
     const GlDispatch table = defaultGlDispatch();
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&table);
-    for (std::size_t i = 0; i < sizeof table / sizeof(Entry); ++i) {
-        Entry entry = nullptr;
-        std::memcpy(&entry, bytes + i * sizeof(Entry), sizeof entry);
-        EXPECT_NE(entry, nullptr) << "entry " << i;
-    }
+    EXPECT_EQ(std::memcmp(&table, &glDispatch, sizeof table), 0) << "the loaded table is installed";
+    const auto offered = [](const char* extension) {
+        return std::string(extension) == "WGL_EXT_swap_control" ? glCaps.WGL_EXT_swap_control
+                                                                 : hasGlExtension(extension);
+    };
+    int extensionEntries = 0;
+#define QUORVEL_EXPECT_CORE(member, function) EXPECT_NE(table.member, nullptr) << #function;
+#define QUORVEL_EXPECT_EXTENSION(member, function, type, extension)                             \
+    ++extensionEntries;                                                                         \
+    if (!table.member) EXPECT_FALSE(offered(extension)) << #function " is null though the driver offers " extension;
+    QUORVEL_GL_CORE_ENTRIES(QUORVEL_EXPECT_CORE)
+    QUORVEL_GL_EXTENSION_ENTRIES(QUORVEL_EXPECT_EXTENSION)
+#undef QUORVEL_EXPECT_CORE
+#undef QUORVEL_EXPECT_EXTENSION
+    // Mesa offers everything the show uses but the NV vertex array range: the combiners are
+    // the fragment-program emulation's.
+    EXPECT_NE(table.combinerInput, nullptr);
+    EXPECT_NE(table.fenceSync, nullptr);
+    EXPECT_EQ(table.vertexArrayRange, nullptr);
+    EXPECT_GT(extensionEntries, 0);
 }
 
 TEST(GlDispatchTable, AScopedTableIsInstalledUntilTheScopeEnds) {
@@ -481,7 +498,7 @@ TEST(RenderStateOnContext, LeavesTheDriverInTheCachedState) {
     EXPECT_EQ(matrixMode, GL_MODELVIEW);
     EXPECT_FLOAT_EQ(textureMatrix[12], 0.0f);
 
-    glCaps.glActiveTextureARB(GL_TEXTURE0_ARB);  // unit 0 was never touched
+    glDispatch.activeTexture(GL_TEXTURE0_ARB);  // unit 0 was never touched
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
