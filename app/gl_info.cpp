@@ -2,6 +2,7 @@
 
 #include "app/render_settings.h"
 #include "platform/gl/gl_caps.h"
+#include "platform/gl/gl_dispatch.h"
 #include "platform/hidden_gl_context.h"
 
 #include <SDL2/SDL.h>
@@ -9,16 +10,16 @@
 
 namespace {
 
-const char* glText(GLenum name) {
-    const GLubyte* text = glGetString(name);
+const char* driverText(GLenum name) {
+    const GLubyte* text = glDispatch.getString(name);
     return text ? reinterpret_cast<const char*>(text) : "(unknown)";
 }
 
 }  // namespace
 
 void printGlInfo(std::FILE* out) {
-    std::fprintf(out, "GL_VERSION %s\n", glText(GL_VERSION));
-    std::fprintf(out, "GL_RENDERER %s\n", glText(GL_RENDERER));
+    std::fprintf(out, "GL_VERSION %s\n", driverText(GL_VERSION));
+    std::fprintf(out, "GL_RENDERER %s\n", driverText(GL_RENDERER));
     for (std::size_t i = 0; i < glCapsFlagCount; ++i)
         std::fprintf(out, "%s %d\n", glCapsFlags[i].extension, glCaps.*glCapsFlags[i].flag);
     std::fprintf(out, "maxTextureUnits %d\n", glCaps.maxTextureUnits);

@@ -6,6 +6,7 @@
 #include "app/screenshot.h"
 #include "platform/archive.h"
 #include "platform/fill_counter.h"
+#include "platform/gl/gl_dispatch.h"
 #include "platform/screen_size.h"
 
 #include <SDL2/SDL.h>
@@ -75,7 +76,7 @@ void HeadlessRun::timeFrame(int elapsed, SteadyClock::time_point now) {
         // costly ones would wait for them. At the end of a section its last frames are
         // finished here: the time counts to the section, not to the next one's first frame.
         if (report_->sectionAt(elapsed) != report_->sectionAt(elapsed + options_.stepMs)) {
-            glFinish();
+            glDispatch.finish();
             const auto finished = SteadyClock::now();
             report_->addWait(elapsed, secondsBetween(now, finished));
             now = finished;

@@ -2,6 +2,7 @@
 
 #include "app/config_dialog.h"
 #include "app/launcher_picture.h"
+#include "platform/gl/gl_dispatch.h"
 #include "platform/gl_window.h"
 #include "platform/settings.h"
 
@@ -51,14 +52,14 @@ class PictureTexture {
 public:
     PictureTexture(int width, int height) {
         const std::vector<std::uint8_t> picture = makeLauncherPicture(width, height);
-        glGenTextures(1, &name_);
-        glBindTexture(GL_TEXTURE_2D, name_);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, picture.data());
+        glDispatch.genTextures(1, &name_);
+        glDispatch.bindTexture(GL_TEXTURE_2D, name_);
+        glDispatch.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glDispatch.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glDispatch.pixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glDispatch.texImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, picture.data());
     }
-    ~PictureTexture() { glDeleteTextures(1, &name_); }
+    ~PictureTexture() { glDispatch.deleteTextures(1, &name_); }
     PictureTexture(const PictureTexture&) = delete;
     PictureTexture& operator=(const PictureTexture&) = delete;
 
@@ -182,9 +183,9 @@ int runLauncher() {
         if (state.configOpen && !drawConfigDialog(settings)) launcherConfigClosed(state);
         ImGui::Render();
         const ImGuiIO& io = ImGui::GetIO();
-        glViewport(0, 0, int(io.DisplaySize.x), int(io.DisplaySize.y));
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
+        glDispatch.viewport(0, 0, int(io.DisplaySize.x), int(io.DisplaySize.y));
+        glDispatch.clearColor(0, 0, 0, 1);
+        glDispatch.clear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
         SDL_GL_SwapWindow(gl.window());
     }

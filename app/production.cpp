@@ -18,6 +18,7 @@
 #include "effects/morph_shape_scene.h"
 #include "effects/relief_floor_scene.h"
 #include "effects/screen_copy.h"
+#include "platform/gl/gl_dispatch.h"
 #include "platform/gl/render_state.h"
 #include "platform/screen_size.h"
 #include "platform/window.h"
@@ -52,9 +53,9 @@ void showLoadingPicture() {
     desc.fileName = "textures/Loading.jpg";
     auto loading = std::make_unique<Texture>(desc);
     for (int pass = 0; pass < 2; ++pass) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glDispatch.clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         drawScreenQuad({.texture = loading.get(), .forceWhite = true});
-        glFinish();
+        glDispatch.finish();
         if (pass == 0) swapBuffers();
     }
     loading->release();
@@ -191,7 +192,7 @@ Production::Production() {
     group->add(std::move(flashes));
     add(std::move(group), 600000);
 
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glDispatch.clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
 
@@ -303,9 +304,9 @@ private:
 // montage trails from it on the montage's first frame.
 void clearScreenCopy() {
     const std::vector<std::uint8_t> zeros(std::size_t(screenCopyEdge) * screenCopyEdge * 4, 0);
-    glBindTexture(GL_TEXTURE_2D, screenCopyTexture->glName);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, screenCopyEdge, screenCopyEdge, GL_RGBA, GL_UNSIGNED_BYTE, zeros.data());
+    glDispatch.bindTexture(GL_TEXTURE_2D, screenCopyTexture->glName);
+    glDispatch.pixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glDispatch.texSubImage2D(GL_TEXTURE_2D, 0, 0, 0, screenCopyEdge, screenCopyEdge, GL_RGBA, GL_UNSIGNED_BYTE, zeros.data());
     // Bound behind the render state's back: the active unit binds its requested texture again.
     renderState->units[renderState->activeUnit].appliedTexture = nullptr;
 }
@@ -343,8 +344,8 @@ void Production::warmUpDriver() {
     // Only a corner of the back buffer is filled, and nothing is swapped: the driver prepares
     // a state when it is drawn with, whatever it covers, so the warm-up costs little more than
     // that preparation, and the loading picture stays on screen.
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(0, 0, 16, 16);
+    glDispatch.enable(GL_SCISSOR_TEST);
+    glDispatch.scissor(0, 0, 16, 16);
     // Each track's child at every warm-up time, as the show would draw it then, but for the
     // montage. It remembers its last time and which of its two pictures holds the trail.
     // Drawn once, at time 0, it keeps the time it was built with, and its first frame in the
@@ -356,19 +357,19 @@ void Production::warmUpDriver() {
             int local = 0;
             const int i = track->childAt(time, &local);
             if (i < 0 || track->child(i) == montage_) continue;
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+            glDispatch.clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
             track->child(i)->render(local);
         }
     }
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glDispatch.clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     montage_->render(0);
-    glFinish();
-    glDisable(GL_SCISSOR_TEST);
-    glScissor(0, 0, screenWidth, screenHeight);
+    glDispatch.finish();
+    glDispatch.disable(GL_SCISSOR_TEST);
+    glDispatch.scissor(0, 0, screenWidth, screenHeight);
 
     for (const SceneMemory& memory : memories) memory.putBack();
     currentScene = sceneBefore;
     currentObject = objectBefore;
     if (screenCopyTexture) clearScreenCopy();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glDispatch.clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }

@@ -1,5 +1,6 @@
 #include "app/screenshot.h"
 
+#include "platform/gl/gl_dispatch.h"
 #include "platform/screen_size.h"
 #include "platform/settings.h"
 
@@ -20,10 +21,10 @@ void flipRowsInPlace(std::uint8_t* pixels, int width, int height, int bytesPerPi
 void readBackBufferRows(std::uint8_t* rgb, int width, int height) {
     // An offscreen target has no back buffer; its one colour buffer is read.
     GLint framebuffer = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &framebuffer);
-    if (framebuffer == 0) glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+    glDispatch.getIntegerv(GL_READ_FRAMEBUFFER_BINDING, &framebuffer);
+    if (framebuffer == 0) glDispatch.readBuffer(GL_BACK);
+    glDispatch.pixelStorei(GL_PACK_ALIGNMENT, 1);
+    glDispatch.readPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb);
 }
 
 std::vector<std::uint8_t> readBackBufferRgb(int width, int height) {

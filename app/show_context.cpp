@@ -4,6 +4,7 @@
 #include "app/swap_interval.h"
 #include "platform/frustum.h"
 #include "platform/gl/gl_caps.h"
+#include "platform/gl/gl_dispatch.h"
 #include "platform/gl/render_state.h"
 #include "platform/settings.h"
 #include "scene/mesh_registry.h"
@@ -22,18 +23,18 @@ ShowWindowScope::~ShowWindowScope() {
 namespace {
 
 void setInitialGlState() {
-    glClearColor(0, 0, 0, 0);
+    glDispatch.clearColor(0, 0, 0, 0);
     if (!renderSettings.noClientArrays) {
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_NORMAL_ARRAY);
+        glDispatch.enableClientState(GL_VERTEX_ARRAY);
+        glDispatch.enableClientState(GL_NORMAL_ARRAY);
     }
     renderState->enable(GL_TEXTURE_2D);
     renderState->enable(GL_CULL_FACE);
-    glDepthFunc(GL_LEQUAL);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glFogi(GL_FOG_MODE, GL_LINEAR);
-    if (settings.useNormalize) glEnable(GL_NORMALIZE);
+    glDispatch.depthFunc(GL_LEQUAL);
+    glDispatch.matrixMode(GL_MODELVIEW);
+    glDispatch.loadIdentity();
+    glDispatch.fogi(GL_FOG_MODE, GL_LINEAR);
+    if (settings.useNormalize) glDispatch.enable(GL_NORMALIZE);
     if (settings.useLighting) {
         renderState->enable(GL_LIGHTING);
         renderState->enable(GL_LIGHT0);
@@ -55,12 +56,12 @@ ShowContext::ShowContext(bool onDisplay) {
     applyRenderSettingsSecondGroup();
 
     // A refusal (some X servers) is not an error: the driver's own pacing stays.
-    if (glCaps.WGL_EXT_swap_control && glCaps.wglSwapIntervalEXT)
+    if (glCaps.WGL_EXT_swap_control && glDispatch.swapInterval)
         applySwapInterval(onDisplay, settings.vsync,
-                          [](int interval) { return glCaps.wglSwapIntervalEXT(interval) != 0; });
+                          [](int interval) { return glDispatch.swapInterval(interval) != 0; });
     arena_ = std::make_unique<FastMemoryArena>(4000000);
     fastMemoryArena = arena_.get();
-    glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, 1);
+    glDispatch.lightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, 1);
 }
 
 ShowContext::~ShowContext() {
@@ -75,5 +76,5 @@ void resize(int width, int height) {
     projection.setPosition(0, 0, 1.5f);
     projection.applyProjection();
     projection.applyView();
-    glViewport(0, 0, width, height);
+    glDispatch.viewport(0, 0, width, height);
 }

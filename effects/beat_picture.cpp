@@ -1,5 +1,6 @@
 #include "effects/beat_picture.h"
 
+#include "platform/gl/gl_dispatch.h"
 #include "platform/music_level.h"
 #include "effects/triangle_envelope.h"
 #include "texture/screen_quad.h"
@@ -19,7 +20,7 @@ void BeatPicture::render(int time) {
     const float t = static_cast<float>(time);
     if (t < 0.0f || t > duration_) return;
     const float w = stretchFor(musicLevel());
-    glColor4f(1.0f, 1.0f, 1.0f, triangleEnvelope(t, duration_));
+    glDispatch.color4f(1.0f, 1.0f, 1.0f, triangleEnvelope(t, duration_));
     drawScreenQuad({.texture = picture_, .x0 = -w, .x1 = 1 + w, .blend = true, .srcFactor = GL_SRC_ALPHA,
                     .dstFactor = GL_ONE});
 }

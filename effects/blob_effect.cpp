@@ -59,16 +59,16 @@ void BlobEffect::render(int time) {
     if (!scene_.camera) return;
     const float t = static_cast<float>(time);
 
-    glPushMatrix();
+    glDispatch.pushMatrix();
     scene_.camera->apply(scene_.currentFrame);
     blob_->update(t * 0.030000001f);
-    glScalef(50.0f, 50.0f, 50.0f);
+    glDispatch.scalef(50.0f, 50.0f, 50.0f);
     const float e = t * 0.029999999f;
-    glRotatef(e, 0.0f, 1.0f, 0.0f);
-    glRotatef(t * 0.1f, 1.0f, 0.0f, 0.0f);
-    glRotatef(e, 0.0f, 0.0f, 1.0f);
+    glDispatch.rotatef(e, 0.0f, 1.0f, 0.0f);
+    glDispatch.rotatef(t * 0.1f, 1.0f, 0.0f, 0.0f);
+    glDispatch.rotatef(e, 0.0f, 0.0f, 1.0f);
     blob_->draw();
-    glPopMatrix();
+    glDispatch.popMatrix();
 
     scene_.render(time);
     drawBeams(time);

@@ -1,5 +1,6 @@
 #include "effects/logo_fade.h"
 
+#include "platform/gl/gl_dispatch.h"
 #include "texture/screen_quad.h"
 #include "texture/texture_cache.h"
 
@@ -15,7 +16,7 @@ float LogoFade::alphaAt(float t, float duration) {
 void LogoFade::render(int time) {
     const float t = static_cast<float>(time);
     if (t < 0.0f) return;
-    glColor4f(1.0f, 1.0f, 1.0f, alphaAt(t, duration_));
+    glDispatch.color4f(1.0f, 1.0f, 1.0f, alphaAt(t, duration_));
     drawScreenQuad({.texture = picture_, .x0 = x0_, .y0 = y0_, .x1 = x1_, .y1 = y1_, .blend = true,
                     .srcFactor = GL_SRC_ALPHA, .dstFactor = GL_ONE_MINUS_SRC_ALPHA});
 }

@@ -69,11 +69,11 @@ void MorphShapeScene::render(int time) {
     // The scene's projection, view and lights stay for everything but the captions.
     sceneA.render(time);
 
-    glPushMatrix();
-    glScalef(4.5f, 4.5f, 4.5f);
-    glTranslatef(0.4f, -4.0f, 0.0f);
+    glDispatch.pushMatrix();
+    glDispatch.scalef(4.5f, 4.5f, 4.5f);
+    glDispatch.translatef(0.4f, -4.0f, 0.0f);
     ribbon.draw(time);
-    glPopMatrix();
+    glDispatch.popMatrix();
 
     shapeSphere(sphere, time);
     shapeTorus(torus, time);
@@ -88,13 +88,13 @@ void MorphShapeScene::render(int time) {
     }
     blob.update(time);
 
-    glPushMatrix();
-    glTranslatef(blobCentre.x, blobCentre.y, blobCentre.z);
-    glRotatef(0.03f * t, 0.0f, 1.0f, 0.0f);
-    glRotatef(0.04f * t, 1.0f, 0.0f, 0.0f);
-    glRotatef(0.035f * t, 0.0f, 0.0f, 1.0f);
+    glDispatch.pushMatrix();
+    glDispatch.translatef(blobCentre.x, blobCentre.y, blobCentre.z);
+    glDispatch.rotatef(0.03f * t, 0.0f, 1.0f, 0.0f);
+    glDispatch.rotatef(0.04f * t, 1.0f, 0.0f, 0.0f);
+    glDispatch.rotatef(0.035f * t, 0.0f, 0.0f, 1.0f);
     const float s = swell(musicLevel());
-    glScalef(s, s, s);
+    glDispatch.scalef(s, s, s);
 
     static const GLfloat opaque[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     glDispatch.materialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, opaque);
@@ -103,14 +103,14 @@ void MorphShapeScene::render(int time) {
     blob.render();
 
     // The shell: the same surface 1.3 times larger, lit and 30 % opaque over the blob.
-    glScalef(1.3f, 1.3f, 1.3f);
+    glDispatch.scalef(1.3f, 1.3f, 1.3f);
     rs.enable(GL_BLEND);
     glDispatch.blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     static const GLfloat translucent[4] = {1.0f, 1.0f, 1.0f, 0.3f};
     glDispatch.materialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, translucent);
     blob.litPass();
-    glPopMatrix();
+    glDispatch.popMatrix();
 
-    glClear(GL_DEPTH_BUFFER_BIT);
+    glDispatch.clear(GL_DEPTH_BUFFER_BIT);
     sceneB.render(time);
 }

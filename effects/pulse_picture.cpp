@@ -1,5 +1,6 @@
 #include "effects/pulse_picture.h"
 
+#include "platform/gl/gl_dispatch.h"
 #include "texture/screen_quad.h"
 #include "texture/texture_cache.h"
 
@@ -19,7 +20,7 @@ void PulsePicture::render(int time) {
     // below 0.
     const float alpha = alphaAt(time);
     if (alpha <= 0.0f) return;
-    glColor4f(1.0f, 1.0f, 1.0f, alpha);
+    glDispatch.color4f(1.0f, 1.0f, 1.0f, alpha);
     drawScreenQuad({.texture = picture_, .blend = true, .srcFactor = GL_SRC_ALPHA,
                     .dstFactor = GL_ONE_MINUS_SRC_ALPHA});
 }

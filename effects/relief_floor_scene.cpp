@@ -87,20 +87,20 @@ void ReliefFloorScene::render(int time) {
     relief.update(time);
     scene.render(time);
 
-    glPushMatrix();
-    glTranslatef(reliefOrigin.x, reliefOrigin.y, reliefOrigin.z);
+    glDispatch.pushMatrix();
+    glDispatch.translatef(reliefOrigin.x, reliefOrigin.y, reliefOrigin.z);
     rs.disable(GL_BLEND);
     rs.disable(GL_ALPHA_TEST);
     relief.render();
-    glPopMatrix();
+    glDispatch.popMatrix();
 
     placeLights(floor, floorOrigin, scene);
-    glPushMatrix();
+    glDispatch.pushMatrix();
     // A thousandth below the relief's base, so the flat relief never fights the floor.
-    glTranslatef(floorOrigin.x, floorOrigin.y - 0.001f, floorOrigin.z);
+    glDispatch.translatef(floorOrigin.x, floorOrigin.y - 0.001f, floorOrigin.z);
     rs.disable(GL_BLEND);
     rs.disable(GL_ALPHA_TEST);
     floor.update(time);
     floor.render();
-    glPopMatrix();
+    glDispatch.popMatrix();
 }

@@ -2,6 +2,7 @@
 
 #include "effects/rewind_montage_trail.h"
 #include "effects/screen_copy.h"
+#include "platform/gl/gl_dispatch.h"
 #include "platform/screen_size.h"
 #include "texture/screen_quad.h"
 #include "texture/texture.h"
@@ -61,8 +62,8 @@ void RewindMontage::render(int time) {
     if (!window.effect) return;
 
     // The new picture in the capture corner, with the previous result laid over it.
-    glViewport(0, 0, screenCopyEdge, screenCopyHeight(screenHeight));
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glDispatch.viewport(0, 0, screenCopyEdge, screenCopyHeight(screenHeight));
+    glDispatch.clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     window.effect->render(window.wrappedTime);
     const float top = screenCopyTop(screenHeight);
     // A step back in time weighs more than 1: the previous picture covers the new one.
@@ -71,15 +72,15 @@ void RewindMontage::render(int time) {
         fresh_->copyFromFramebuffer(screenCopyEdge);
         trail_->draw(fresh_.get(), previous_, weight, top);
     } else {
-        glColor4f(1.0f, 1.0f, 1.0f, weight);
+        glDispatch.color4f(1.0f, 1.0f, 1.0f, weight);
         drawScreenQuad({.texture = previous_, .texCoords = {0.0f, top, 1.0f, 0.0f}, .blend = true,
                         .srcFactor = GL_SRC_ALPHA, .dstFactor = GL_ONE_MINUS_SRC_ALPHA});
     }
     target_->copyFromFramebuffer(screenCopyEdge);
 
     // The result over the whole screen.
-    glViewport(0, 0, screenWidth, screenHeight);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glDispatch.viewport(0, 0, screenWidth, screenHeight);
+    glDispatch.clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     drawScreenQuad({.texture = target_, .texCoords = {0.0f, top, 1.0f, 0.0f}, .forceWhite = true});
 
     // Both start as the shared texture; from the second frame on they alternate.

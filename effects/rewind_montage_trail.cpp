@@ -1,6 +1,7 @@
 #include "effects/rewind_montage_trail.h"
 
 #include "platform/gl/gl_caps.h"
+#include "platform/gl/gl_dispatch.h"
 #include "platform/gl/render_state.h"
 #include "texture/screen_quad.h"
 #include "texture/texture.h"
@@ -66,25 +67,25 @@ TrailBlend::TrailBlend() {
         !fetch("glDeleteProgramsARB", deletePrograms_) || !fetch("glBindProgramARB", bindProgram_) ||
         !fetch("glProgramLocalParameter4fARB", programLocalParameter4f_))
         return;
-    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    for (int i = 0; i < 16 && glDispatch.getError() != GL_NO_ERROR; ++i) {
     }
     GLuint name = 0;
     genPrograms(1, &name);
-    bindProgram_(GL_FRAGMENT_PROGRAM_ARB, name);
+    glDispatch.bindProgram(GL_FRAGMENT_PROGRAM_ARB, name);
     programString(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB,
                   static_cast<GLsizei>(std::strlen(trailProgramText)), trailProgramText);
     GLint errorPosition = -1;
-    glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &errorPosition);
-    bindProgram_(GL_FRAGMENT_PROGRAM_ARB, 0);
-    if (errorPosition != -1 || glGetError() != GL_NO_ERROR) {
-        deletePrograms_(1, &name);
+    glDispatch.getIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &errorPosition);
+    glDispatch.bindProgram(GL_FRAGMENT_PROGRAM_ARB, 0);
+    if (errorPosition != -1 || glDispatch.getError() != GL_NO_ERROR) {
+        glDispatch.deletePrograms(1, &name);
         return;
     }
     program_ = name;
 }
 
 TrailBlend::~TrailBlend() {
-    if (program_) deletePrograms_(1, &program_);
+    if (program_) glDispatch.deletePrograms(1, &program_);
 }
 
 void TrailBlend::draw(Texture* fresh, Texture* previous, float weight, float top) {
@@ -99,10 +100,10 @@ void TrailBlend::draw(Texture* fresh, Texture* previous, float weight, float top
     renderState->applyTextureUnits();
 
     const float k = std::clamp(weight, 0.0f, 1.0f);
-    glEnable(GL_FRAGMENT_PROGRAM_ARB);
-    bindProgram_(GL_FRAGMENT_PROGRAM_ARB, program_);
-    programLocalParameter4f_(GL_FRAGMENT_PROGRAM_ARB, 0, k, k, k, k);
+    glDispatch.enable(GL_FRAGMENT_PROGRAM_ARB);
+    glDispatch.bindProgram(GL_FRAGMENT_PROGRAM_ARB, program_);
+    glDispatch.programLocalParameter4f(GL_FRAGMENT_PROGRAM_ARB, 0, k, k, k, k);
     drawScreenQuad({.texture = fresh, .texCoords = {0.0f, top, 1.0f, 0.0f}});
-    bindProgram_(GL_FRAGMENT_PROGRAM_ARB, 0);
-    glDisable(GL_FRAGMENT_PROGRAM_ARB);
+    glDispatch.bindProgram(GL_FRAGMENT_PROGRAM_ARB, 0);
+    glDispatch.disable(GL_FRAGMENT_PROGRAM_ARB);
 }

@@ -1,5 +1,6 @@
 #include "effects/screen_copy.h"
 
+#include "platform/gl/gl_dispatch.h"
 #include "platform/gl/render_state.h"
 #include "platform/screen_size.h"
 #include "texture/screen_quad.h"
@@ -33,12 +34,12 @@ int screenCopyHeight(int height) { return height == 480 ? 480 : screenCopyEdge; 
 float screenCopyTop(int height) { return height == 480 ? 0.9375f : 1.0f; }
 
 void captureScreenCopy(Effect& wrapped, int time) {
-    glViewport(0, 0, screenCopyEdge, screenCopyHeight(screenHeight));
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glDispatch.viewport(0, 0, screenCopyEdge, screenCopyHeight(screenHeight));
+    glDispatch.clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     wrapped.render(time);
     screenCopyTexture->copyFromFramebuffer(screenCopyEdge);
-    glViewport(0, 0, screenWidth, screenHeight);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glDispatch.viewport(0, 0, screenWidth, screenHeight);
+    glDispatch.clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
 void drawScreenCopy(const ScreenRect& r) {
@@ -54,7 +55,7 @@ bool coversScreen(const ScreenRect& r) { return r.x0 <= 0.0f && r.y0 <= 0.0f && 
 
 bool screenHasAlpha() {
     GLint bits = 0;
-    glGetIntegerv(GL_ALPHA_BITS, &bits);
+    glDispatch.getIntegerv(GL_ALPHA_BITS, &bits);
     return bits > 0;
 }
 
@@ -88,13 +89,13 @@ void drawScreenCopies(const ScreenRect* corners, int count, float alpha) {
         layers[layerCount++] = {-r.x0 / w, top * r.y1 / h, (1.0f - r.x0) / w, top * (r.y1 - 1.0f) / h};
     }
     if (single) {
-        glColor4f(1.0f, 1.0f, 1.0f, static_cast<float>(count) * alpha);
+        glDispatch.color4f(1.0f, 1.0f, 1.0f, static_cast<float>(count) * alpha);
         if (drawScreenQuadMean(screenCopyTexture, 0.0f, 0.0f, 1.0f, 1.0f, layers, weights, layerCount, GL_SRC_ALPHA,
                                GL_ONE)) {
-            glColor4f(1.0f, 1.0f, 1.0f, alpha);
+            glDispatch.color4f(1.0f, 1.0f, 1.0f, alpha);
             return;
         }
     }
-    glColor4f(1.0f, 1.0f, 1.0f, alpha);
+    glDispatch.color4f(1.0f, 1.0f, 1.0f, alpha);
     for (int i = 0; i < count; ++i) drawScreenCopy(corners[i]);
 }

@@ -1,5 +1,6 @@
 #include "effects/twin_scene_glow.h"
 
+#include "platform/gl/gl_dispatch.h"
 #include "platform/gl/render_state.h"
 #include "platform/screen_size.h"
 #include "scene/scene.h"
@@ -36,33 +37,33 @@ void TwinSceneGlow::render(int time) {
 
     // The halo's source: the object's visible parts on black, small. The room only hides
     // what lies behind it.
-    glViewport(0, 0, haloEdge, haloEdge);
-    glClear(everything);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDispatch.viewport(0, 0, haloEdge, haloEdge);
+    glDispatch.clear(everything);
+    glDispatch.colorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     room_->render(time);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDispatch.colorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     object_->render(time);
     halo_->copyFromFramebuffer(haloEdge);
 
-    glViewport(0, 0, screenWidth, screenHeight);
-    glClear(everything);
+    glDispatch.viewport(0, 0, screenWidth, screenHeight);
+    glDispatch.clear(everything);
 
     // Every fragment of the object, hidden or not, raises the stencil: nonzero exactly on
     // its silhouette.
-    glStencilOp(GL_INCR, GL_INCR, GL_INCR);
+    glDispatch.stencilOp(GL_INCR, GL_INCR, GL_INCR);
     rs.enable(GL_STENCIL_TEST);
-    glStencilFunc(GL_ALWAYS, 0, 0xffff);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDispatch.stencilFunc(GL_ALWAYS, 0, 0xffff);
+    glDispatch.colorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     object_->render(time);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDispatch.colorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
     // The picture, the stencil left as it is.
-    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    glDispatch.stencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     room_->render(time);
     object_->render(time);
 
     // The halo, only outside the silhouette.
-    glStencilFunc(GL_EQUAL, 0, 0xffff);
+    glDispatch.stencilFunc(GL_EQUAL, 0, 0xffff);
     drawHaloCopies();
     rs.disable(GL_STENCIL_TEST);
 }
@@ -84,13 +85,13 @@ void TwinSceneGlow::drawHaloCopies() {
             // The copy's texture coordinates at the screen's corners, where the one quad lies.
             layers[k] = {-r.x0 / w, r.y1 / h, (1.0f - r.x0) / w, (r.y1 - 1.0f) / h};
         }
-        glColor4f(1.0f, 1.0f, 1.0f, haloAlpha * group);
+        glDispatch.color4f(1.0f, 1.0f, 1.0f, haloAlpha * group);
         if (!drawScreenQuadMean(halo_.get(), 0.0f, 0.0f, 1.0f, 1.0f, layers, nullptr, group, GL_SRC_ALPHA, GL_ONE))
             break;
         drawn += group;
     }
     // Without the combine modes or enough units: one pass per copy.
-    glColor4f(1.0f, 1.0f, 1.0f, haloAlpha);
+    glDispatch.color4f(1.0f, 1.0f, 1.0f, haloAlpha);
     for (int i = drawn; i < copies; ++i) {
         const ScreenRect r = copyCorners(i);
         drawScreenQuad({.texture = halo_.get(), .x0 = r.x0, .y0 = r.y0, .x1 = r.x1, .y1 = r.y1,

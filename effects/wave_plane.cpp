@@ -98,8 +98,8 @@ void WavePlane::publish() {
 
 void WavePlane::draw(float sx, float sy, const std::vector<std::uint16_t>* triangles) {
     pushScreenProjection();
-    glScalef(sx, sy, 1.0f);
-    glTranslatef(-0.5f, -0.5f, 0.0f);
+    glDispatch.scalef(sx, sy, 1.0f);
+    glDispatch.translatef(-0.5f, -0.5f, 0.0f);
 
     RenderState& rs = *renderState;
     requestUnitsOff(rs, 1);

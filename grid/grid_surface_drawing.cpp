@@ -44,9 +44,9 @@ void GridSurface::render() {
         diffuseBumpPass();
         rs.enable(GL_BLEND);
         glDispatch.blendFunc(GL_DST_COLOR, GL_ZERO);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+        glDispatch.colorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
         colorPass();
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDispatch.colorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         rs.enable(GL_BLEND);
         glDispatch.blendFunc(GL_DST_ALPHA, GL_ONE);
         if (kind_ == GridRenderKind::BumpSpecularCombiners) specularBumpPass();

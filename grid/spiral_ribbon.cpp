@@ -86,15 +86,15 @@ void SpiralRibbon::draw(int time) {
 
     const float first = static_cast<float>(baseAngle(time));
     for (int copy = 0; copy < 2; ++copy) {
-        glPushMatrix();
-        glTranslatef(8.0f * static_cast<float>(copy) - 4.0f, 0.0f, 0.0f);
+        glDispatch.pushMatrix();
+        glDispatch.translatef(8.0f * static_cast<float>(copy) - 4.0f, 0.0f, 0.0f);
         for (int k = 0; k < 3; ++k) {
-            glPushMatrix();
-            glRotatef(first + 120.0f * static_cast<float>(k), 0.0f, 1.0f, 0.0f);
+            glDispatch.pushMatrix();
+            glDispatch.rotatef(first + 120.0f * static_cast<float>(k), 0.0f, 1.0f, 0.0f);
             glDispatch.drawElements(GL_TRIANGLE_STRIP, vertexCount, GL_UNSIGNED_SHORT, indices.data());
-            glPopMatrix();
+            glDispatch.popMatrix();
         }
-        glPopMatrix();
+        glDispatch.popMatrix();
     }
 
     glDispatch.depthMask(GL_TRUE);

@@ -3,6 +3,8 @@
 // how, and how each pass blends. The surface's texture channels and the driver's extensions
 // choose the passes; Surface::drawSurface sets each one up and draws it.
 
+#include "platform/gl/gl_dispatch.h"
+
 #include <SDL2/SDL_opengl.h>
 
 #include <cstdint>
@@ -22,8 +24,8 @@ struct PassLayer {
 // What a pass does to the blending before it draws.
 enum class PassBlend {
     Keep,
-    Alpha,     // glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA)
-    Additive,  // glBlendFunc(GL_SRC_ALPHA, GL_ONE), then GL_BLEND enabled
+    Alpha,     // glDispatch.blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA)
+    Additive,  // glDispatch.blendFunc(GL_SRC_ALPHA, GL_ONE), then GL_BLEND enabled
 };
 
 struct SurfacePass {

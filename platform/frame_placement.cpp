@@ -29,7 +29,7 @@ OffscreenFrame::OffscreenFrame(int width, int height) : width_(width), height_(h
     usable_ = true;
 
     GLint alphaBits = 0;
-    glGetIntegerv(GL_ALPHA_BITS, &alphaBits);
+    glDispatch.getIntegerv(GL_ALPHA_BITS, &alphaBits);
     const int allocatedWidth = std::max(width, 512), allocatedHeight = std::max(height, 512);
     gl.genRenderbuffers(1, &colour_);
     gl.bindRenderbuffer(GL_RENDERBUFFER, colour_);
@@ -52,16 +52,16 @@ OffscreenFrame::~OffscreenFrame() { release(); }
 void OffscreenFrame::release() {
     if (!usable_) return;
     if (framebuffer_) {
-        bindFramebuffer_(GL_FRAMEBUFFER, 0);
-        deleteFramebuffers_(1, &framebuffer_);
+        glDispatch.bindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDispatch.deleteFramebuffers(1, &framebuffer_);
     }
     const GLuint renderbuffers[] = {colour_, depthStencil_};
-    deleteRenderbuffers_(2, renderbuffers);
+    glDispatch.deleteRenderbuffers(2, renderbuffers);
     framebuffer_ = colour_ = depthStencil_ = 0;
 }
 
 void OffscreenFrame::bind() const {
-    if (valid()) bindFramebuffer_(GL_FRAMEBUFFER, framebuffer_);
+    if (valid()) glDispatch.bindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
 }
 
 void OffscreenFrame::present(int frameWidth, int frameHeight) const {
@@ -71,22 +71,22 @@ void OffscreenFrame::present(int frameWidth, int frameHeight) const {
     // are the show's, the bars must be black whatever they are.
     GLfloat clearColour[4];
     GLboolean colourMask[4];
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
-    glGetBooleanv(GL_COLOR_WRITEMASK, colourMask);
-    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDispatch.getFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+    glDispatch.getBooleanv(GL_COLOR_WRITEMASK, colourMask);
+    const GLboolean scissor = glDispatch.isEnabled(GL_SCISSOR_TEST);
+    glDispatch.disable(GL_SCISSOR_TEST);
+    glDispatch.colorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
-    bindFramebuffer_(GL_READ_FRAMEBUFFER, framebuffer_);
-    bindFramebuffer_(GL_DRAW_FRAMEBUFFER, 0);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
+    glDispatch.bindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    glDispatch.bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDispatch.clearColor(0, 0, 0, 0);
+    glDispatch.clear(GL_COLOR_BUFFER_BIT);
     const bool scaled = to.width != width_ || to.height != height_;
-    blitFramebuffer_(0, 0, width_, height_, to.x, to.y, to.x + to.width, to.y + to.height, GL_COLOR_BUFFER_BIT,
+    glDispatch.blitFramebuffer(0, 0, width_, height_, to.x, to.y, to.x + to.width, to.y + to.height, GL_COLOR_BUFFER_BIT,
                      scaled ? GL_LINEAR : GL_NEAREST);
-    bindFramebuffer_(GL_FRAMEBUFFER, 0);
+    glDispatch.bindFramebuffer(GL_FRAMEBUFFER, 0);
 
-    glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
-    glColorMask(colourMask[0], colourMask[1], colourMask[2], colourMask[3]);
-    if (scissor) glEnable(GL_SCISSOR_TEST);
+    glDispatch.clearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+    glDispatch.colorMask(colourMask[0], colourMask[1], colourMask[2], colourMask[3]);
+    if (scissor) glDispatch.enable(GL_SCISSOR_TEST);
 }

@@ -1,4 +1,5 @@
 #include "platform/frustum.h"
+#include "platform/gl/gl_dispatch.h"
 
 #include <SDL2/SDL_opengl.h>
 
@@ -20,16 +21,16 @@ void Frustum::setPosition(float px, float py, float pz) {
 }
 
 void Frustum::applyProjection() const {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glFrustum(left, right, bottom, top, nearPlane, farPlane);
-    glMatrixMode(GL_MODELVIEW);
+    glDispatch.matrixMode(GL_PROJECTION);
+    glDispatch.loadIdentity();
+    glDispatch.frustum(left, right, bottom, top, nearPlane, farPlane);
+    glDispatch.matrixMode(GL_MODELVIEW);
 }
 
 void Frustum::applyView() const {
-    glLoadIdentity();
-    glRotatef(heading, 0, 1, 0);
-    glRotatef(pitch, 1, 0, 0);
-    glRotatef(bank, 0, 0, 1);
-    glTranslatef(-x, -y, -z);
+    glDispatch.loadIdentity();
+    glDispatch.rotatef(heading, 0, 1, 0);
+    glDispatch.rotatef(pitch, 1, 0, 0);
+    glDispatch.rotatef(bank, 0, 0, 1);
+    glDispatch.translatef(-x, -y, -z);
 }

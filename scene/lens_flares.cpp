@@ -35,7 +35,7 @@ void drawFlareQuad(const Vec3& z, const Vec3& a, const Vec3& b) {
 bool passesDepthTest(const Scene& scene, const Vec3& light, const Vec3& eye, const Vec3& view, const Vec3& lightPoint,
                      int xs, int ys) {
     GLfloat before[16], after[16];
-    glReadPixels(xs - 2, ys - 2, 4, 4, GL_DEPTH_COMPONENT, GL_FLOAT, before);
+    glDispatch.readPixels(xs - 2, ys - 2, 4, 4, GL_DEPTH_COMPONENT, GL_FLOAT, before);
     Vec3 toLight, toPoint;
     vec3Sub(eye, light, toLight);
     vec3Sub(eye, lightPoint, toPoint);
@@ -51,15 +51,15 @@ bool passesDepthTest(const Scene& scene, const Vec3& light, const Vec3& eye, con
     vec3Scale(trueUp, 2.128f / static_cast<float>(screenWidth) * ratio);
     vec3Scale(side, 1.6f / static_cast<float>(screenHeight) * ratio);
     renderState->enable(GL_DEPTH_TEST);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDispatch.colorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     // The driver's warm-up draws the show into a scissored corner; the test quad must still
     // reach the light's pixels, or no flare would ever be prepared there.
-    const bool scissored = glIsEnabled(GL_SCISSOR_TEST);
-    if (scissored) glDisable(GL_SCISSOR_TEST);
+    const bool scissored = glDispatch.isEnabled(GL_SCISSOR_TEST);
+    if (scissored) glDispatch.disable(GL_SCISSOR_TEST);
     drawFlareQuad(light, trueUp, side);
-    if (scissored) glEnable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glReadPixels(xs - 2, ys - 2, 4, 4, GL_DEPTH_COMPONENT, GL_FLOAT, after);
+    if (scissored) glDispatch.enable(GL_SCISSOR_TEST);
+    glDispatch.colorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDispatch.readPixels(xs - 2, ys - 2, 4, 4, GL_DEPTH_COMPONENT, GL_FLOAT, after);
     return !std::equal(before, before + 16, after);
 }
 

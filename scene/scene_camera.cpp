@@ -1,5 +1,6 @@
 #include "scene/scene_camera.h"
 
+#include "platform/gl/gl_dispatch.h"
 #include "scene/item_transform.h"
 #include "scene/scene.h"
 
@@ -86,8 +87,8 @@ void SceneCamera::apply(double frame) {
     set(-0.133 * s, 0.133 * s, -0.1 * s, 0.1 * s, s * zoomValue * 0.08, s * 60.0);
     Mat4 view;
     viewMatrix(view);
-    glLoadIdentity();
-    glMultMatrixf(view.data());
+    glDispatch.loadIdentity();
+    glDispatch.multMatrixf(view.data());
     applyProjection();
 }
 

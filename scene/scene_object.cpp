@@ -1,6 +1,7 @@
 #include "scene/scene_object.h"
 
 #include "lwo/mesh.h"
+#include "platform/gl/gl_dispatch.h"
 #include "scene/item_transform.h"
 
 #include <SDL2/SDL_opengl.h>
@@ -146,17 +147,17 @@ void measureParentChains(const SceneObjectList& objects) {
 void SceneObject::applyGlTransform() const {
     Mat4 world;
     worldMatrix(world);
-    glMultMatrixf(world.data());
+    glDispatch.multMatrixf(world.data());
 }
 
 void SceneObject::draw(MeshPass pass, double frame) const {
     if (!mesh) return;
-    glPushMatrix();
+    glDispatch.pushMatrix();
     applyGlTransform();
     switch (pass) {
     case MeshPass::Opaque: mesh->drawOpaque(frame); break;
     case MeshPass::Additive: mesh->drawAdditive(frame); break;
     case MeshPass::Transparent: mesh->drawTransparent(frame); break;
     }
-    glPopMatrix();
+    glDispatch.popMatrix();
 }

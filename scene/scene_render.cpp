@@ -59,7 +59,7 @@ void Scene::render(int milliseconds) {
     const float ambient = ambientIntensity.value;
     const GLfloat ambientLight[4] = {ambientColor[0] * ambient, ambientColor[1] * ambient, ambientColor[2] * ambient,
                                      1.0f};
-    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambientLight);
+    glDispatch.lightModelfv(GL_LIGHT_MODEL_AMBIENT, ambientLight);
 
     for (auto& object : objects) object->update(frame);
     camera->apply(frame);
@@ -67,10 +67,10 @@ void Scene::render(int milliseconds) {
     if (fogType != 0) {
         fogMinDist.evaluate(frame);
         fogMaxDist.evaluate(frame);
-        glFogf(GL_FOG_START, fogMinDist.value);
-        glFogf(GL_FOG_END, fogMaxDist.value);
+        glDispatch.fogf(GL_FOG_START, fogMinDist.value);
+        glDispatch.fogf(GL_FOG_END, fogMaxDist.value);
         const float* colour = backdropFog ? backdropColor : fogColor;
-        glFogfv(GL_FOG_COLOR, colour);
+        glDispatch.fogfv(GL_FOG_COLOR, colour);
         glDispatch.color4fv(colour);
         fillScreen(colour);
         rs.enable(GL_FOG);

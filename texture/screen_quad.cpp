@@ -26,7 +26,7 @@ void placeCorners(float x0, float y0, float x1, float y1) {
         quadVertices[i * 3 + 1] = 0.2f - 0.4f * corners[i][1];
         quadVertices[i * 3 + 2] = -0.2f;
     }
-    glVertexPointer(3, GL_FLOAT, 0, quadVertices);
+    glDispatch.vertexPointer(3, GL_FLOAT, 0, quadVertices);
 }
 
 void placeTexCoords(float* out, const TexCoordRect& c) {
@@ -49,27 +49,27 @@ void drawPlacedQuad(Texture* texture, bool blend, GLenum srcFactor, GLenum dstFa
     rs.disable(GL_ALPHA_TEST);
     if (blend) {
         rs.enable(GL_BLEND);
-        glBlendFunc(srcFactor, dstFactor);
+        glDispatch.blendFunc(srcFactor, dstFactor);
     } else {
         rs.disable(GL_BLEND);
     }
-    if (texture && forceWhite) glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    if (texture && forceWhite) glDispatch.color4f(1.0f, 1.0f, 1.0f, 1.0f);
 
     pushScreenProjection();
 
     rs.applyTextureUnits();
     rs.disable(GL_CULL_FACE);
     rs.disable(GL_DEPTH_TEST);
-    glDisableClientState(GL_NORMAL_ARRAY);
-    glDepthMask(GL_FALSE);
+    glDispatch.disableClientState(GL_NORMAL_ARRAY);
+    glDispatch.depthMask(GL_FALSE);
 
     // The quad's arrays lie outside the fast vertex memory.
-    if (glCaps.NV_vertex_array_range) glDisableClientState(GL_VERTEX_ARRAY_RANGE_NV);
-    glDrawArrays(GL_QUADS, 0, 4);
-    if (glCaps.NV_vertex_array_range) glEnableClientState(GL_VERTEX_ARRAY_RANGE_NV);
+    if (glCaps.NV_vertex_array_range) glDispatch.disableClientState(GL_VERTEX_ARRAY_RANGE_NV);
+    glDispatch.drawArrays(GL_QUADS, 0, 4);
+    if (glCaps.NV_vertex_array_range) glDispatch.enableClientState(GL_VERTEX_ARRAY_RANGE_NV);
 
-    glDepthMask(GL_TRUE);
-    glEnableClientState(GL_NORMAL_ARRAY);
+    glDispatch.depthMask(GL_TRUE);
+    glDispatch.enableClientState(GL_NORMAL_ARRAY);
     rs.enable(GL_DEPTH_TEST);
     rs.enable(GL_CULL_FACE);
     rs.resetTextureMatrices();
@@ -79,21 +79,21 @@ void drawPlacedQuad(Texture* texture, bool blend, GLenum srcFactor, GLenum dstFa
 }  // namespace
 
 void pushScreenProjection() {
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glFrustum(-0.133, 0.133, -0.1, 0.1, 0.1, 2.0);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    glDispatch.matrixMode(GL_PROJECTION);
+    glDispatch.pushMatrix();
+    glDispatch.loadIdentity();
+    glDispatch.frustum(-0.133, 0.133, -0.1, 0.1, 0.1, 2.0);
+    glDispatch.matrixMode(GL_MODELVIEW);
+    glDispatch.pushMatrix();
+    glDispatch.loadIdentity();
 }
 
 void popScreenProjection() {
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+    glDispatch.matrixMode(GL_MODELVIEW);
+    glDispatch.popMatrix();
+    glDispatch.matrixMode(GL_PROJECTION);
+    glDispatch.popMatrix();
+    glDispatch.matrixMode(GL_MODELVIEW);
 }
 
 void drawScreenQuad(const ScreenQuadDesc& quad) {
@@ -125,17 +125,17 @@ void fillScreen(const float colour[4]) {
     rs.disable(GL_ALPHA_TEST);
     rs.disable(GL_BLEND);
     rs.applyTextureUnits();
-    glDepthMask(GL_TRUE);
-    glEnableClientState(GL_NORMAL_ARRAY);
+    glDispatch.depthMask(GL_TRUE);
+    glDispatch.enableClientState(GL_NORMAL_ARRAY);
     rs.enable(GL_DEPTH_TEST);
     rs.enable(GL_CULL_FACE);
     rs.resetTextureMatrices();
 
     // A clear ignores the viewport: the scissor box holds it there.
     GLint viewport[4], box[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    glGetIntegerv(GL_SCISSOR_BOX, box);
-    const bool scissored = glIsEnabled(GL_SCISSOR_TEST);
+    glDispatch.getIntegerv(GL_VIEWPORT, viewport);
+    glDispatch.getIntegerv(GL_SCISSOR_BOX, box);
+    const bool scissored = glDispatch.isEnabled(GL_SCISSOR_TEST);
     GLint x0 = viewport[0], y0 = viewport[1], x1 = viewport[0] + viewport[2], y1 = viewport[1] + viewport[3];
     if (scissored) {
         x0 = std::max(x0, box[0]);
@@ -144,14 +144,14 @@ void fillScreen(const float colour[4]) {
         y1 = std::min(y1, box[1] + box[3]);
     }
     GLfloat previous[4];
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, previous);
-    if (!scissored) glEnable(GL_SCISSOR_TEST);
-    glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
-    glClearColor(colour[0], colour[1], colour[2], colour[3]);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glClearColor(previous[0], previous[1], previous[2], previous[3]);
-    glScissor(box[0], box[1], box[2], box[3]);
-    if (!scissored) glDisable(GL_SCISSOR_TEST);
+    glDispatch.getFloatv(GL_COLOR_CLEAR_VALUE, previous);
+    if (!scissored) glDispatch.enable(GL_SCISSOR_TEST);
+    glDispatch.scissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+    glDispatch.clearColor(colour[0], colour[1], colour[2], colour[3]);
+    glDispatch.clear(GL_COLOR_BUFFER_BIT);
+    glDispatch.clearColor(previous[0], previous[1], previous[2], previous[3]);
+    glDispatch.scissor(box[0], box[1], box[2], box[3]);
+    if (!scissored) glDispatch.disable(GL_SCISSOR_TEST);
 }
 
 bool drawScreenQuadMean(Texture* texture, float x0, float y0, float x1, float y1, const TexCoordRect* layers,
@@ -195,7 +195,7 @@ bool drawScreenQuadMean(Texture* texture, float x0, float y0, float x1, float y1
         sum += w;
         const float weight[4] = {k, k, k, k};
         glDispatch.activeTexture(GL_TEXTURE0_ARB + u);
-        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, weight);
+        glDispatch.texEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, weight);
     }
     if (count > 1) glDispatch.activeTexture(GL_TEXTURE0_ARB + rs.activeUnit);
 

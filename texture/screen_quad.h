@@ -1,6 +1,8 @@
 #pragma once
 // The screen-aligned rectangle every overlay, fade and screen copy is drawn with.
 
+#include "platform/gl/gl_dispatch.h"
+
 #include <SDL2/SDL_opengl.h>
 
 class Texture;
@@ -26,7 +28,7 @@ struct ScreenQuadDesc {
     // 0..1 reach beyond the screen.
     float x0 = 0.0f, y0 = 0.0f, x1 = 1.0f, y1 = 1.0f;
     TexCoordRect texCoords = {0.0f, 0.0f, 1.0f, 1.0f};
-    // On: glBlendFunc(srcFactor, dstFactor); off: blending off and the factors unused.
+    // On: glDispatch.blendFunc(srcFactor, dstFactor); off: blending off and the factors unused.
     bool blend = false;
     GLenum srcFactor = GL_ONE;
     GLenum dstFactor = GL_ZERO;

@@ -1,5 +1,6 @@
 #include "texture/texture.h"
 
+#include "platform/gl/gl_dispatch.h"
 #include "platform/gl/render_state.h"
 #include "texture/texture_builder.h"
 
@@ -19,22 +20,22 @@ Texture::Texture(const TextureDesc& desc) {
 }
 
 Texture::Texture(int width, int height, const void* pixels, int layout) {
-    glGenTextures(1, &glName);
-    glBindTexture(GL_TEXTURE_2D, glName);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, layout == Rgb ? 1 : 4);
-    if (layout == Rgb) glTexImage2D(GL_TEXTURE_2D, 0, 3, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels);
-    else if (layout == Rgba) glTexImage2D(GL_TEXTURE_2D, 0, 4, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    glDispatch.genTextures(1, &glName);
+    glDispatch.bindTexture(GL_TEXTURE_2D, glName);
+    glDispatch.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glDispatch.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glDispatch.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glDispatch.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glDispatch.pixelStorei(GL_UNPACK_ALIGNMENT, layout == Rgb ? 1 : 4);
+    if (layout == Rgb) glDispatch.texImage2D(GL_TEXTURE_2D, 0, 3, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels);
+    else if (layout == Rgba) glDispatch.texImage2D(GL_TEXTURE_2D, 0, 4, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     forgetActiveBinding();
 }
 
 void Texture::bind() { renderState->bindTexture(*this); }
 
 void Texture::release() {
-    if (glName) glDeleteTextures(1, &glName);
+    if (glName) glDispatch.deleteTextures(1, &glName);
     glName = 0;
     // No unit may go on believing a deleted texture is bound, nor bind it later.
     for (TextureUnitState& unit : renderState->units) {
@@ -44,15 +45,15 @@ void Texture::release() {
 }
 
 void Texture::setSampling(GLenum minFilter, GLenum wrap) {
-    glBindTexture(GL_TEXTURE_2D, glName);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(wrap));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(wrap));
+    glDispatch.bindTexture(GL_TEXTURE_2D, glName);
+    glDispatch.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
+    glDispatch.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(wrap));
+    glDispatch.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(wrap));
     forgetActiveBinding();
 }
 
 void Texture::copyFromFramebuffer(int edge) {
-    glBindTexture(GL_TEXTURE_2D, glName);
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, edge, edge);
+    glDispatch.bindTexture(GL_TEXTURE_2D, glName);
+    glDispatch.copyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, edge, edge);
     forgetActiveBinding();
 }

@@ -1,6 +1,7 @@
 #include "texture/texture_builder.h"
 
 #include "platform/diagnostics.h"
+#include "platform/gl/gl_dispatch.h"
 #include "platform/settings.h"
 #include "platform/gl/gl_caps.h"
 #include "texture/alpha_modes.h"
@@ -20,23 +21,23 @@ void buildPicture(Texture& texture, const TextureDesc& desc) {
     if (!picture) return;
     texture.lodBias = lodBias;
 
-    glGenTextures(1, &texture.glName);
-    glBindTexture(GL_TEXTURE_2D, texture.glName);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(desc.magFilter));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(desc.minFilter));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(desc.wrapS));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(desc.wrapT));
+    glDispatch.genTextures(1, &texture.glName);
+    glDispatch.bindTexture(GL_TEXTURE_2D, texture.glName);
+    glDispatch.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(desc.magFilter));
+    glDispatch.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(desc.minFilter));
+    glDispatch.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(desc.wrapS));
+    glDispatch.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(desc.wrapT));
 
     const GLint internalFormat = static_cast<GLint>(pictureInternalFormat(desc, renderSettings.useCompression != 0));
     const int levels = pictureMipLevels(picture->width, desc.minFilter);
     int edge = picture->width;
     std::uint8_t* pixels = picture->pixels.data();
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, edge, edge, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    glDispatch.pixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glDispatch.texImage2D(GL_TEXTURE_2D, 0, internalFormat, edge, edge, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     for (int level = 1; level < levels; ++level) {
         halveMipLevel(pixels, edge);
         edge /= 2;
-        glTexImage2D(GL_TEXTURE_2D, level, internalFormat, edge, edge, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        glDispatch.texImage2D(GL_TEXTURE_2D, level, internalFormat, edge, edge, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     }
 }
 
@@ -45,19 +46,19 @@ void buildNormalMap(Texture& texture, const TextureDesc& desc) {
     if (!map) return;
     map->toNormalMap();
 
-    glGenTextures(1, &texture.glName);
-    glBindTexture(GL_TEXTURE_2D, texture.glName);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glDispatch.genTextures(1, &texture.glName);
+    glDispatch.bindTexture(GL_TEXTURE_2D, texture.glName);
+    glDispatch.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glDispatch.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glDispatch.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glDispatch.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glDispatch.pixelStorei(GL_UNPACK_ALIGNMENT, 4);
     int level = 0;
-    glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, map->width, map->height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+    glDispatch.texImage2D(GL_TEXTURE_2D, level, GL_RGBA8, map->width, map->height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
                  map->pixels.data());
     while (map->width > 1) {
         map->halveNormalMap();
-        glTexImage2D(GL_TEXTURE_2D, ++level, GL_RGBA8, map->width, map->height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+        glDispatch.texImage2D(GL_TEXTURE_2D, ++level, GL_RGBA8, map->width, map->height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
                      map->pixels.data());
     }
 }
@@ -65,8 +66,8 @@ void buildNormalMap(Texture& texture, const TextureDesc& desc) {
 void buildNormalizerCubeMap(Texture& texture, const TextureDesc& desc) {
     if (!glCaps.ARB_texture_cube_map) showMessage("Cube mapping not supported!");
     texture.isCubeMap = 1;
-    glGenTextures(1, &texture.glName);
-    glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, texture.glName);
+    glDispatch.genTextures(1, &texture.glName);
+    glDispatch.bindTexture(GL_TEXTURE_CUBE_MAP_ARB, texture.glName);
     if (!buildNormalizerFaces(desc.cubeSize)) showMessage("Failed to generate cube map normalizer");
 }
 

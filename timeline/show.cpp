@@ -1,6 +1,7 @@
 #include "timeline/show.h"
 
 #include "platform/diagnostics.h"
+#include "platform/gl/gl_dispatch.h"
 #include "platform/settings.h"
 #include "platform/gl/gl_caps.h"
 
@@ -25,14 +26,14 @@ void Show::jumpTo(int time) {
 }
 
 void Show::render(int time) {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glDispatch.clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     Sequence::render(time);
     if (!held_) {
         ++frames_;
         lastTime_ = time;
     }
-    if (glCaps.NV_vertex_array_range && glCaps.glFlushVertexArrayRangeNV)
-        glCaps.glFlushVertexArrayRangeNV();
+    if (glCaps.NV_vertex_array_range && glDispatch.flushVertexArrayRange)
+        glDispatch.flushVertexArrayRange();
     else
-        glFlush();
+        glDispatch.flush();
 }

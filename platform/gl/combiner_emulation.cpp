@@ -4,6 +4,7 @@
 #include "platform/gl/combiner_program.h"
 #include "platform/gl/combiner_state.h"
 #include "platform/gl/gl_caps.h"
+#include "platform/gl/gl_dispatch.h"
 
 #include <SDL2/SDL.h>
 
@@ -96,26 +97,26 @@ Emulation emulation;
 // ---- Binding ----
 
 GLenum enabledTarget() {
-    if (glIsEnabled(GL_TEXTURE_CUBE_MAP_ARB)) return GL_TEXTURE_CUBE_MAP_ARB;
-    if (glIsEnabled(GL_TEXTURE_3D)) return GL_TEXTURE_3D;
-    if (glIsEnabled(GL_TEXTURE_2D)) return GL_TEXTURE_2D;
-    if (glIsEnabled(GL_TEXTURE_1D)) return GL_TEXTURE_1D;
+    if (glDispatch.isEnabled(GL_TEXTURE_CUBE_MAP_ARB)) return GL_TEXTURE_CUBE_MAP_ARB;
+    if (glDispatch.isEnabled(GL_TEXTURE_3D)) return GL_TEXTURE_3D;
+    if (glDispatch.isEnabled(GL_TEXTURE_2D)) return GL_TEXTURE_2D;
+    if (glDispatch.isEnabled(GL_TEXTURE_1D)) return GL_TEXTURE_1D;
     return 0;
 }
 
 FixedFunctionState queryFixedFunction() {
     FixedFunctionState ff;
-    const int units = std::min(emulatedTextureUnits, glCaps.glActiveTextureARB ? glCaps.maxTextureUnits : 1);
+    const int units = std::min(emulatedTextureUnits, glDispatch.activeTexture ? glCaps.maxTextureUnits : 1);
     GLint active = GL_TEXTURE0_ARB;
-    if (glCaps.glActiveTextureARB) glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &active);
+    if (glDispatch.activeTexture) glDispatch.getIntegerv(GL_ACTIVE_TEXTURE_ARB, &active);
     for (int u = 0; u < units; ++u) {
-        if (glCaps.glActiveTextureARB) glCaps.glActiveTextureARB(GL_TEXTURE0_ARB + u);
+        if (glDispatch.activeTexture) glDispatch.activeTexture(GL_TEXTURE0_ARB + u);
         ff.targets[u] = enabledTarget();
     }
-    if (glCaps.glActiveTextureARB) glCaps.glActiveTextureARB(static_cast<GLenum>(active));
-    if (glIsEnabled(GL_FOG)) {
+    if (glDispatch.activeTexture) glDispatch.activeTexture(static_cast<GLenum>(active));
+    if (glDispatch.isEnabled(GL_FOG)) {
         GLint mode = GL_EXP;
-        glGetIntegerv(GL_FOG_MODE, &mode);
+        glDispatch.getIntegerv(GL_FOG_MODE, &mode);
         ff.fogMode = static_cast<GLenum>(mode);
     }
     return ff;
@@ -138,8 +139,8 @@ void followContext() {
 }
 
 GLuint compile(const std::string& text, std::string& error) {
-    const FragmentProgramCalls& fp = emulation.fp;
-    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    const GlDispatch& fp = glDispatch;
+    for (int i = 0; i < 16 && glDispatch.getError() != GL_NO_ERROR; ++i) {
     }
     GLuint name = 0;
     fp.genPrograms(1, &name);
@@ -147,10 +148,10 @@ GLuint compile(const std::string& text, std::string& error) {
     fp.programString(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(text.size()),
                      text.data());
     GLint position = -1;
-    glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &position);
-    const GLenum glError = glGetError();
+    glDispatch.getIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &position);
+    const GLenum glError = glDispatch.getError();
     if (position == -1 && glError == GL_NO_ERROR) return name;
-    const GLubyte* message = glGetString(GL_PROGRAM_ERROR_STRING_ARB);
+    const GLubyte* message = glDispatch.getString(GL_PROGRAM_ERROR_STRING_ARB);
     char buffer[512];
     std::snprintf(buffer, sizeof buffer, "at position %d: %s", static_cast<int>(position),
                   message ? reinterpret_cast<const char*>(message) : "(no message)");
@@ -221,16 +222,16 @@ void bindProgram() {
     const bool generated = name != 0;
     if (!name) name = fallbackProgram();
     if (!name) {
-        glDisable(GL_FRAGMENT_PROGRAM_ARB);
+        glDispatch.disable(GL_FRAGMENT_PROGRAM_ARB);
         emulation.boundProgram = 0;
         return;
     }
-    glEnable(GL_FRAGMENT_PROGRAM_ARB);
-    emulation.fp.bindProgram(GL_FRAGMENT_PROGRAM_ARB, name);
+    glDispatch.enable(GL_FRAGMENT_PROGRAM_ARB);
+    glDispatch.bindProgram(GL_FRAGMENT_PROGRAM_ARB, name);
     emulation.boundProgram = generated ? name : 0;
     if (generated) {
-        emulation.fp.programLocalParameter4fv(GL_FRAGMENT_PROGRAM_ARB, 0, emulation.constantColors[0]);
-        emulation.fp.programLocalParameter4fv(GL_FRAGMENT_PROGRAM_ARB, 1, emulation.constantColors[1]);
+        glDispatch.programLocalParameter4fv(GL_FRAGMENT_PROGRAM_ARB, 0, emulation.constantColors[0]);
+        glDispatch.programLocalParameter4fv(GL_FRAGMENT_PROGRAM_ARB, 1, emulation.constantColors[1]);
     }
 }
 
@@ -260,7 +261,7 @@ void setConstantColor(GLenum name, const float* rgba) {
     if (c < 0) return;
     for (int i = 0; i < 4; ++i) emulation.constantColors[c][i] = std::clamp(rgba[i], 0.0f, 1.0f);
     if (emulation.enabled && emulation.boundProgram)
-        emulation.fp.programLocalParameter4fv(GL_FRAGMENT_PROGRAM_ARB, static_cast<GLuint>(c),
+        glDispatch.programLocalParameter4fv(GL_FRAGMENT_PROGRAM_ARB, static_cast<GLuint>(c),
                                               emulation.constantColors[c]);
 }
 
@@ -439,7 +440,7 @@ bool combinerEmulationSetCap(GLenum cap, bool on) {
     } else if (emulation.enabled) {
         emulation.enabled = false;
         emulation.boundProgram = 0;
-        glDisable(GL_FRAGMENT_PROGRAM_ARB);
+        glDispatch.disable(GL_FRAGMENT_PROGRAM_ARB);
     }
     return true;
 }
@@ -452,16 +453,16 @@ void combinerEmulationCapChanged(GLenum cap) {
 }
 
 void releaseCombinerEmulation() {
-    if (!emulation.fp.deletePrograms || SDL_GL_GetCurrentContext() != emulation.context) {
+    if (!glDispatch.deletePrograms || SDL_GL_GetCurrentContext() != emulation.context) {
         forgetPrograms();
         emulation.fallbackProgram = 0;
         return;
     }
-    if (emulation.enabled) glDisable(GL_FRAGMENT_PROGRAM_ARB);
+    if (emulation.enabled) glDispatch.disable(GL_FRAGMENT_PROGRAM_ARB);
     emulation.enabled = false;
     for (const CachedProgram& p : emulation.programs)
-        if (p.name) emulation.fp.deletePrograms(1, &p.name);
-    if (emulation.fallbackProgram) emulation.fp.deletePrograms(1, &emulation.fallbackProgram);
+        if (p.name) glDispatch.deletePrograms(1, &p.name);
+    if (emulation.fallbackProgram) glDispatch.deletePrograms(1, &emulation.fallbackProgram);
     forgetPrograms();
     emulation.fallbackProgram = 0;
     emulation.fallbackTried = false;

@@ -2,6 +2,7 @@
 
 #include "platform/diagnostics.h"
 #include "platform/gl/gl_caps.h"
+#include "platform/gl/gl_dispatch.h"
 
 FastMemoryArena* fastMemoryArena = nullptr;
 
@@ -10,17 +11,17 @@ namespace {
 constexpr std::size_t pieceAlignment = 32;
 
 void* allocateThroughCaps(GLsizei size, GLfloat readFrequency, GLfloat writeFrequency, GLfloat priority) {
-    return glCaps.wglAllocateMemoryNV ? glCaps.wglAllocateMemoryNV(size, readFrequency, writeFrequency, priority)
+    return glDispatch.allocateMemory ? glDispatch.allocateMemory(size, readFrequency, writeFrequency, priority)
                                       : nullptr;
 }
 
 void freeThroughCaps(void* pointer) {
-    if (glCaps.wglFreeMemoryNV) glCaps.wglFreeMemoryNV(pointer);
+    if (glDispatch.freeMemory) glDispatch.freeMemory(pointer);
 }
 
 void declareThroughCaps(GLsizei size, void* pointer) {
-    glEnableClientState(GL_VERTEX_ARRAY_RANGE_NV);
-    if (glCaps.glVertexArrayRangeNV) glCaps.glVertexArrayRangeNV(size, pointer);
+    glDispatch.enableClientState(GL_VERTEX_ARRAY_RANGE_NV);
+    if (glDispatch.vertexArrayRange) glDispatch.vertexArrayRange(size, pointer);
 }
 
 }  // namespace

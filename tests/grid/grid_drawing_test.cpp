@@ -4,6 +4,7 @@
 
 #include "grid/flat_grid.h"
 #include "platform/gl/fast_memory_arena.h"
+#include "platform/gl/gl_dispatch.h"
 #include "tests/lwo/draw_recorder.h"
 #include "tests/lwo/stand_in_texture.h"
 #include "tests/support/gl_context.h"
@@ -140,18 +141,18 @@ std::vector<CombinerCall> combinerCalls;
 void fakeCombiners() {
     combinerCalls.clear();
     glCaps.NV_register_combiners = 1;
-    glCaps.glCombinerParameteriNV = [](GLenum name, GLint) { combinerCalls.push_back({"parameter", name, 0, 0, 0}); };
-    glCaps.glCombinerParameterfvNV = [](GLenum name, const GLfloat*) {
+    glDispatch.combinerParameteri = [](GLenum name, GLint) { combinerCalls.push_back({"parameter", name, 0, 0, 0}); };
+    glDispatch.combinerParameterfv = [](GLenum name, const GLfloat*) {
         combinerCalls.push_back({"parameter", name, 0, 0, 0});
     };
-    glCaps.glCombinerInputNV = [](GLenum stage, GLenum portion, GLenum variable, GLenum input, GLenum, GLenum) {
+    glDispatch.combinerInput = [](GLenum stage, GLenum portion, GLenum variable, GLenum input, GLenum, GLenum) {
         combinerCalls.push_back({"input", stage, portion, variable, input});
     };
-    glCaps.glCombinerOutputNV = [](GLenum stage, GLenum portion, GLenum ab, GLenum, GLenum sum, GLenum, GLenum,
+    glDispatch.combinerOutput = [](GLenum stage, GLenum portion, GLenum ab, GLenum, GLenum sum, GLenum, GLenum,
                                    GLboolean, GLboolean, GLboolean) {
         combinerCalls.push_back({"output", stage, portion, ab, sum});
     };
-    glCaps.glFinalCombinerInputNV = [](GLenum variable, GLenum input, GLenum, GLenum) {
+    glDispatch.finalCombinerInput = [](GLenum variable, GLenum input, GLenum, GLenum) {
         combinerCalls.push_back({"final", 0, 0, variable, input});
     };
 }

@@ -391,19 +391,19 @@ void drawElementsReadingOnlyTheGrid(GLenum mode, GLsizei count, GLenum type, con
     glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &active);
     glGetIntegerv(GL_CLIENT_ACTIVE_TEXTURE_ARB, &clientActive);
     for (int u = 0; u < std::min(glCaps.maxTextureUnits, RenderState::unitCount); ++u) {
-        glCaps.glClientActiveTextureARB(GL_TEXTURE0_ARB + u);
+        glDispatch.clientActiveTexture(GL_TEXTURE0_ARB + u);
         if (!glIsEnabled(GL_TEXTURE_COORD_ARRAY)) continue;
         void* pointer = nullptr;
         glGetPointerv(GL_TEXTURE_COORD_ARRAY_POINTER, &pointer);
-        glCaps.glActiveTextureARB(GL_TEXTURE0_ARB + u);
+        glDispatch.activeTexture(GL_TEXTURE0_ARB + u);
         const bool textures = glIsEnabled(GL_TEXTURE_2D) || glIsEnabled(GL_TEXTURE_CUBE_MAP_ARB);
         if (!textures || !isArrayOf(*drawnGrid, pointer))
             strayArrays.insert("unit " + std::to_string(u) + (textures ? "" : ", texturing off") +
                                   (isArrayOf(*drawnGrid, pointer) ? "" : ", another object's array"));
     }
     if (glIsEnabled(GL_COLOR_ARRAY)) strayArrays.insert("the colour array");
-    glCaps.glActiveTextureARB(static_cast<GLenum>(active));
-    glCaps.glClientActiveTextureARB(static_cast<GLenum>(clientActive));
+    glDispatch.activeTexture(static_cast<GLenum>(active));
+    glDispatch.clientActiveTexture(static_cast<GLenum>(clientActive));
     glDrawElements(mode, count, type, indices);
 }
 
@@ -442,11 +442,11 @@ TEST_F(GridRendering, StripsReadOnlyTheArraysOfTheGridAndTheUnitsItTexturesWith)
             EXPECT_EQ(strayArrays, std::set<std::string>{});
             // Whatever stays on afterwards, the cache knows of.
             for (int u = 0; u < units; ++u) {
-                glCaps.glClientActiveTextureARB(GL_TEXTURE0_ARB + u);
+                glDispatch.clientActiveTexture(GL_TEXTURE0_ARB + u);
                 EXPECT_EQ(glIsEnabled(GL_TEXTURE_COORD_ARRAY) != 0, renderState->units[u].appliedArray != 0)
                     << "unit " << u;
             }
-            glCaps.glClientActiveTextureARB(GL_TEXTURE0_ARB + renderState->clientActiveUnit);
+            glDispatch.clientActiveTexture(GL_TEXTURE0_ARB + renderState->clientActiveUnit);
             EXPECT_TRUE(glIsEnabled(GL_NORMAL_ARRAY));
             EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY));
         }

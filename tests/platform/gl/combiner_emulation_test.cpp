@@ -89,21 +89,21 @@ void finalShowsSpare0(CombinerSetup& s) {
 }
 
 void send(const CombinerSetup& s) {
-    const GlCaps& c = glCaps;
-    c.glCombinerParameteriNV(GL_NUM_GENERAL_COMBINERS_NV, s.stages);
-    c.glCombinerParameteriNV(GL_COLOR_SUM_CLAMP_NV, s.colorSumClamp ? 1 : 0);
+    const GlDispatch& c = glDispatch;
+    c.combinerParameteri(GL_NUM_GENERAL_COMBINERS_NV, s.stages);
+    c.combinerParameteri(GL_COLOR_SUM_CLAMP_NV, s.colorSumClamp ? 1 : 0);
     for (int k = 0; k < s.stages; ++k) {
         const GLenum stage = GL_COMBINER0_NV + k;
         for (GLenum portion : {GL_RGB, GL_ALPHA}) {
             const Portion& p = portion == GL_RGB ? s.stage[k].rgb : s.stage[k].alpha;
             for (int v = 0; v < 4; ++v)
-                c.glCombinerInputNV(stage, portion, GL_VARIABLE_A_NV + v, p.v[v].input, p.v[v].mapping, p.v[v].usage);
-            c.glCombinerOutputNV(stage, portion, p.out.ab, p.out.cd, p.out.sum, p.out.scale, p.out.bias, p.out.abDot,
+                c.combinerInput(stage, portion, GL_VARIABLE_A_NV + v, p.v[v].input, p.v[v].mapping, p.v[v].usage);
+            c.combinerOutput(stage, portion, p.out.ab, p.out.cd, p.out.sum, p.out.scale, p.out.bias, p.out.abDot,
                                  p.out.cdDot, p.out.mux);
         }
     }
     for (int v = 0; v < 7; ++v)
-        c.glFinalCombinerInputNV(GL_VARIABLE_A_NV + v, s.final[v].input, s.final[v].mapping, s.final[v].usage);
+        c.finalCombinerInput(GL_VARIABLE_A_NV + v, s.final[v].input, s.final[v].mapping, s.final[v].usage);
 }
 
 // ---- The reference: the combiner arithmetic as the extension defines it ----
@@ -318,7 +318,7 @@ protected:
     void setTexture(int u, const Color& color, bool cube = false) {
         GLubyte texel[4];
         for (int i = 0; i < 4; ++i) texel[i] = static_cast<GLubyte>(std::lround(color[i] * 255.0f));
-        glCaps.glActiveTextureARB(GL_TEXTURE0_ARB + u);
+        glDispatch.activeTexture(GL_TEXTURE0_ARB + u);
         glDisable(GL_TEXTURE_2D);
         glDisable(GL_TEXTURE_CUBE_MAP_ARB);
         const GLenum target = cube ? GL_TEXTURE_CUBE_MAP_ARB : GL_TEXTURE_2D;
@@ -333,7 +333,7 @@ protected:
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
         }
         glEnable(target);
-        glCaps.glActiveTextureARB(GL_TEXTURE0_ARB);
+        glDispatch.activeTexture(GL_TEXTURE0_ARB);
     }
 
     // A flat normal map on unit 0 and a light from the side on unit 1.
@@ -350,8 +350,8 @@ protected:
     // The test context has no alpha bits, so a second draw over white multiplies the
     // framebuffer by the source alpha and reads that as the alpha.
     Color draw(const CombinerSetup& s, const Fragment& f) {
-        glCaps.glCombinerParameterfvNV(GL_CONSTANT_COLOR0_NV, f.constant0.data());
-        glCaps.glCombinerParameterfvNV(GL_CONSTANT_COLOR1_NV, f.constant1.data());
+        glDispatch.combinerParameterfv(GL_CONSTANT_COLOR0_NV, f.constant0.data());
+        glDispatch.combinerParameterfv(GL_CONSTANT_COLOR1_NV, f.constant1.data());
         send(s);
         glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -676,17 +676,17 @@ TEST_F(CombinerEmulation, EachSetUpIsWrittenOnce) {
 TEST_F(CombinerEmulation, StateCanBeReadBack) {
     send(specularBumpSetup());
     GLint value = 0;
-    glCaps.glGetCombinerInputParameterivNV(GL_COMBINER0_NV, GL_ALPHA, GL_VARIABLE_A_NV, GL_COMBINER_COMPONENT_USAGE_NV,
+    glDispatch.getCombinerInputParameteriv(GL_COMBINER0_NV, GL_ALPHA, GL_VARIABLE_A_NV, GL_COMBINER_COMPONENT_USAGE_NV,
                                            &value);
     EXPECT_EQ(value, GL_BLUE);
-    glCaps.glGetCombinerOutputParameterivNV(GL_COMBINER1_NV, GL_RGB, GL_COMBINER_MUX_SUM_NV, &value);
+    glDispatch.getCombinerOutputParameteriv(GL_COMBINER1_NV, GL_RGB, GL_COMBINER_MUX_SUM_NV, &value);
     EXPECT_EQ(value, GL_TRUE);
-    glCaps.glGetFinalCombinerInputParameterivNV(GL_VARIABLE_E_NV, GL_COMBINER_INPUT_NV, &value);
+    glDispatch.getFinalCombinerInputParameteriv(GL_VARIABLE_E_NV, GL_COMBINER_INPUT_NV, &value);
     EXPECT_EQ(value, GL_SPARE0_NV);
     // Calls the extension rejects leave the state alone.
-    glCaps.glCombinerOutputNV(GL_COMBINER0_NV, GL_ALPHA, GL_SPARE0_NV, GL_DISCARD_NV, GL_DISCARD_NV, GL_NONE, GL_NONE,
+    glDispatch.combinerOutput(GL_COMBINER0_NV, GL_ALPHA, GL_SPARE0_NV, GL_DISCARD_NV, GL_DISCARD_NV, GL_NONE, GL_NONE,
                               GL_TRUE, GL_FALSE, GL_FALSE);
-    glCaps.glGetCombinerOutputParameterivNV(GL_COMBINER0_NV, GL_ALPHA, GL_COMBINER_AB_DOT_PRODUCT_NV, &value);
+    glDispatch.getCombinerOutputParameteriv(GL_COMBINER0_NV, GL_ALPHA, GL_COMBINER_AB_DOT_PRODUCT_NV, &value);
     EXPECT_EQ(value, GL_FALSE);
 }
 
