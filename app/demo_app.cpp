@@ -121,11 +121,12 @@ PlayOutcome playInWindow(const Options& options, Archive& data, std::chrono::ste
         showMessage("Cannot open the show window: %s\n", SDL_GetError());
         return {1, false};
     }
+    const bool headless = options.headless();
+    const ShowContext context(!headless);
+    // The offscreen target draws with the framebuffer calls the extension loader fetches.
     if ((config.desktop || needsOffscreenTarget(config.width, config.height)) &&
         !drawOffscreen(screenWidth, screenHeight))
         std::fprintf(stderr, "quorvel: the driver cannot draw offscreen; the show is not scaled to the frame\n");
-    const bool headless = options.headless();
-    const ShowContext context(!headless);
     resize(screenWidth, screenHeight);
     switchDisplayMode();
     SDL_ShowWindow(showWindow());

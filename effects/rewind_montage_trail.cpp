@@ -6,7 +6,6 @@
 #include "texture/screen_quad.h"
 #include "texture/texture.h"
 
-#include <SDL2/SDL.h>
 #include <SDL2/SDL_opengl.h>
 
 #include <algorithm>
@@ -51,29 +50,20 @@ constexpr char trailProgramText[] =
     "MAD result.color.w, fresh.w, t.w, r.w;\n"
     "END\n";
 
-template <typename Proc>
-bool fetch(const char* name, Proc& proc) {
-    proc = reinterpret_cast<Proc>(SDL_GL_GetProcAddress(name));
-    return proc != nullptr;
-}
-
 }  // namespace
 
 TrailBlend::TrailBlend() {
     if (glCaps.maxTextureUnits < 2 || !hasGlExtension("GL_ARB_fragment_program")) return;
-    PFNGLGENPROGRAMSARBPROC genPrograms = nullptr;
-    PFNGLPROGRAMSTRINGARBPROC programString = nullptr;
-    if (!fetch("glGenProgramsARB", genPrograms) || !fetch("glProgramStringARB", programString) ||
-        !fetch("glDeleteProgramsARB", deletePrograms_) || !fetch("glBindProgramARB", bindProgram_) ||
-        !fetch("glProgramLocalParameter4fARB", programLocalParameter4f_))
+    const GlDispatch& gl = glDispatch;
+    if (!gl.genPrograms || !gl.programString || !gl.deletePrograms || !gl.bindProgram || !gl.programLocalParameter4f)
         return;
     for (int i = 0; i < 16 && glDispatch.getError() != GL_NO_ERROR; ++i) {
     }
     GLuint name = 0;
-    genPrograms(1, &name);
+    glDispatch.genPrograms(1, &name);
     glDispatch.bindProgram(GL_FRAGMENT_PROGRAM_ARB, name);
-    programString(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB,
-                  static_cast<GLsizei>(std::strlen(trailProgramText)), trailProgramText);
+    glDispatch.programString(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB,
+                             static_cast<GLsizei>(std::strlen(trailProgramText)), trailProgramText);
     GLint errorPosition = -1;
     glDispatch.getIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &errorPosition);
     glDispatch.bindProgram(GL_FRAGMENT_PROGRAM_ARB, 0);

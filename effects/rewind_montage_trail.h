@@ -33,8 +33,5 @@ public:
     void draw(Texture* fresh, Texture* previous, float weight, float top);
 
 private:
-    PFNGLDELETEPROGRAMSARBPROC deletePrograms_ = nullptr;
-    PFNGLBINDPROGRAMARBPROC bindProgram_ = nullptr;
-    PFNGLPROGRAMLOCALPARAMETER4FARBPROC programLocalParameter4f_ = nullptr;
     GLuint program_ = 0;
 };

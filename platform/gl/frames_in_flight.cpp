@@ -5,15 +5,20 @@
 #include <SDL2/SDL.h>
 
 FramesInFlight::FramesInFlight()
-    : active_(SDL_GL_GetCurrentContext() && SDL_GL_ExtensionSupported("GL_ARB_sync") && glDispatch.fenceSync &&
-              glDispatch.clientWaitSync && glDispatch.deleteSync) {}
+    : offered_(SDL_GL_GetCurrentContext() && SDL_GL_ExtensionSupported("GL_ARB_sync")) {}
+
+// Made with the context, before the extension loader fills glDispatch: the calls are looked
+// for when they are needed.
+bool FramesInFlight::active() const {
+    return offered_ && glDispatch.fenceSync && glDispatch.clientWaitSync && glDispatch.deleteSync;
+}
 
 void FramesInFlight::release() {
     for (; count_ > 0; --count_, first_ = (first_ + 1) % fences_.size()) glDispatch.deleteSync(fences_[first_]);
 }
 
 void FramesInFlight::frameEnded() {
-    if (!active_) return;
+    if (!active()) return;
     GLsync fence = glDispatch.fenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     if (!fence) return;
     fences_[(first_ + count_) % fences_.size()] = fence;

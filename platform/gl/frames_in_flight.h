@@ -15,7 +15,7 @@ public:
     static constexpr std::size_t limit = 2;
 
     // Waits with the fence calls of glDispatch; without a context offering GL_ARB_sync (and
-    // the table loaded for it) nothing is waited.
+    // the table loaded for it by the time frames end) nothing is waited.
     FramesInFlight();
     // Deletes the fences while the context is still current.
     void release();
@@ -24,10 +24,10 @@ public:
     void frameEnded();
 
     std::size_t inFlight() const { return count_; }
-    bool active() const { return active_; }
+    bool active() const;
 
 private:
-    bool active_;
+    bool offered_;
     std::array<GLsync, limit + 1> fences_{};  // a ring, oldest at first_
     std::size_t first_ = 0;
     std::size_t count_ = 0;

@@ -14,9 +14,10 @@ void record(const char* name, double a = 0, double b = 0, const void* p = nullpt
 
 int capIndex(GLenum cap) { return RenderState::cachedCapIndex(cap); }
 
-// Every entry of the table records its call; draws also take a snapshot of the pass.
+// The drawing entries record their call; draws also take a snapshot of the pass. The others
+// (building textures, say) reach the driver.
 GlDispatch recorderTable() {
-    GlDispatch d{};
+    GlDispatch d = defaultGlDispatch();
     d.enable = [](GLenum cap) { record("glEnable", cap); };
     d.disable = [](GLenum cap) { record("glDisable", cap); };
     d.enableClientState = [](GLenum a) { record("glEnableClientState", a); };

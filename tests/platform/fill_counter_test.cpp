@@ -1,5 +1,6 @@
 #include "platform/fill_counter.h"
 
+#include "platform/gl/gl_caps.h"
 #include "tests/support/gl_context.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@ void drawColumn(float x0, float x1) {
 TEST(FillCounter, CountsTheFragmentsEachFrameShades) {
     TestGlContext gl(256, 192);
     ASSERT_TRUE(gl.ok());
+    loadGlExtensions();  // the query calls come from glDispatch
     FillCounter counter;
     ASSERT_TRUE(counter.active()) << "Mesa offers GL_ARB_pipeline_statistics_query";
     glDisable(GL_DEPTH_TEST);

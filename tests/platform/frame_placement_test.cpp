@@ -1,5 +1,6 @@
 #include "platform/frame_placement.h"
 
+#include "platform/gl/gl_caps.h"
 #include "tests/support/gl_context.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@ TEST(PlacePicture, TheLargestCentred4To3Rectangle) {
 TEST(OffscreenFrame, PlacesThePictureBetweenBlackBarsAndLeavesTheShowsState) {
     TestGlContext gl(160, 90);
     ASSERT_TRUE(gl.ok());
+    loadGlExtensions();  // the framebuffer calls come from glDispatch
     OffscreenFrame frame(80, 60);
     ASSERT_TRUE(frame.valid());
 

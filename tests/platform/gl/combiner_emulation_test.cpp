@@ -371,14 +371,16 @@ protected:
         glDispatch.enable(GL_REGISTER_COMBINERS_NV);
         glBegin(GL_QUADS);
         glColor4fv(f.primary.data());
-        // The program never sends a secondary colour: the test fetches the call itself.
+        // The program sends neither: the test fetches the calls itself.
         static const auto secondaryColor3fv =
             reinterpret_cast<PFNGLSECONDARYCOLOR3FVEXTPROC>(SDL_GL_GetProcAddress("glSecondaryColor3fvEXT"));
+        static const auto multiTexCoord3f =
+            reinterpret_cast<PFNGLMULTITEXCOORD3FARBPROC>(SDL_GL_GetProcAddress("glMultiTexCoord3fARB"));
         secondaryColor3fv(f.secondary.data());
         const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
         for (const auto& c : corners) {
-            glMultiTexCoord3fARB(GL_TEXTURE0_ARB, 0.5f, 0.5f, 1.0f);
-            glMultiTexCoord3fARB(GL_TEXTURE1_ARB, 0.5f, 0.5f, 1.0f);
+            multiTexCoord3f(GL_TEXTURE0_ARB, 0.5f, 0.5f, 1.0f);
+            multiTexCoord3f(GL_TEXTURE1_ARB, 0.5f, 0.5f, 1.0f);
             glVertex3f(c[0], c[1], -4.0f);
         }
         glEnd();

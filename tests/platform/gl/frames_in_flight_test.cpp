@@ -1,5 +1,6 @@
 #include "platform/gl/frames_in_flight.h"
 
+#include "platform/gl/gl_caps.h"
 #include "tests/support/gl_context.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@ namespace {
 TEST(FramesInFlight, HoldsAtMostTheLimitOfUnfinishedFrames) {
     TestGlContext gl;
     ASSERT_TRUE(gl.ok());
+    loadGlExtensions();  // the fence calls come from glDispatch
     FramesInFlight frames;
     ASSERT_TRUE(frames.active()) << "Mesa offers GL_ARB_sync";
     glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
