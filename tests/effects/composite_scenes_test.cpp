@@ -95,6 +95,11 @@ TEST_F(RibbonDrawing, SixAdditiveCopiesTurnedAThirdApartWithoutDepthWrites) {
     GlDispatch table = glDispatch;
     recordedDraw = table.drawElements;
     table.drawElements = drawAndReadMatrix;
+    // The copies' placement must reach the driver, whose matrix each draw reads back.
+    const GlDispatch driver = defaultGlDispatch();
+    table.matrixMode = driver.matrixMode;
+    table.loadIdentity = driver.loadIdentity;
+    table.translatef = driver.translatef;
     ScopedGlDispatch reading(table);
     modelviews.clear();
 
