@@ -14,6 +14,7 @@
 #include "scene/mesh_registry.h"
 #include "scene/scene.h"
 #include "tests/support/fixed_level_audio.h"
+#include "tests/support/gl_call_log.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/plain_memory_driver.h"
 #include "texture/texture_cache.h"
@@ -21,9 +22,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -138,3 +143,34 @@ TEST_F(ProductionWarmUp, BuildsEverythingOnceReportsOnlyTheShowAndKeepsFastMemor
 }
 
 }  // namespace
+
+// One whole frame of every section, each drawn twice at its middle and the second one written
+// down call by call: a change in what a section draws shows here, as a listing that differs
+// from the one on record. After a change meant to alter the drawing, run the test with
+// QUORVEL_UPDATE_FRAME_CALLS set to put the new record in place, and read the listings'
+// difference (written beside the test) before committing it.
+TEST_F(ProductionWarmUp, EverySectionsFrameMakesTheCallsOnRecord) {
+    settings.showFps = 0;  // the counter's digits follow the wall clock
+    production = Production::buildAndWarmUp();
+    const Sequence& track = production->sceneTrack();
+    std::string measured;
+    int start = 0;
+    for (int i = 0; i < track.count(); ++i) {
+        const int time = start + track.duration(i) / 2;
+        start += track.duration(i);
+        // The frame before leaves the state the recorded one starts from.
+        production->render(time);
+        GlCallLog log;
+        production->render(time);
+        char line[160];
+        std::snprintf(line, sizeof line, "%d %zu %016llx %s\n", time, log.calls(),
+                      static_cast<unsigned long long>(log.digest()), Production::sceneSectionName(i));
+        measured += line;
+        std::ofstream("frame_calls_" + std::to_string(i) + ".txt") << log.listing();
+    }
+    if (std::getenv("QUORVEL_UPDATE_FRAME_CALLS")) std::ofstream(QUORVEL_FRAME_CALLS) << measured;
+    std::stringstream expected;
+    expected << std::ifstream(QUORVEL_FRAME_CALLS).rdbuf();
+    EXPECT_EQ(measured, expected.str()) << "each line: show time, calls, digest, section; the listings are "
+                                           "frame_calls_<section>.txt in the test's working folder";
+}
