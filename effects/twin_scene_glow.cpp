@@ -9,6 +9,7 @@
 
 #include <SDL2/SDL_opengl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -44,6 +45,7 @@ void TwinSceneGlow::render(int time) {
     glDispatch.colorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     object_->render(time);
     halo_->copyFromFramebuffer(haloEdge);
+    const std::optional<PixelBox> haloBox = haloReach(screenWidth, screenHeight);
 
     glDispatch.viewport(0, 0, screenWidth, screenHeight);
     glDispatch.clear(everything);
@@ -64,8 +66,46 @@ void TwinSceneGlow::render(int time) {
 
     // The halo, only outside the silhouette.
     glDispatch.stencilFunc(GL_EQUAL, 0, 0xffff);
-    drawHaloCopies();
+    if (haloBox) {
+        // Outside the reach the copies add black: those pixels are not shaded at all.
+        ScopedScissor scissor(*haloBox);
+        if (!scissor.empty()) drawHaloCopies();
+    } else {
+        drawHaloCopies();
+    }
     rs.disable(GL_STENCIL_TEST);
+}
+
+std::optional<PixelBox> TwinSceneGlow::haloReach(int width, int height) const {
+    // The source is the object on the cleared colour: only a black clear leaves the rest of
+    // the halo black.
+    GLfloat clear[4] = {};
+    glDispatch.getFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    if (clear[0] != 0.0f || clear[1] != 0.0f || clear[2] != 0.0f) return std::nullopt;
+    const std::optional<ViewportArea> drawn = object_->drawnArea();
+    if (!drawn) return std::nullopt;
+    if (drawn->x0 > drawn->x1 || drawn->y0 > drawn->y1) return PixelBox{0, 0, 0, 0};
+    // Texels the object can have touched, and one more each side that the magnifying filter
+    // blends in.
+    const float texel = 1.0f / static_cast<float>(haloEdge);
+    const float s0 = drawn->x0 - 2.0f * texel, s1 = drawn->x1 + 2.0f * texel;
+    const float t0 = drawn->y0 - 2.0f * texel, t1 = drawn->y1 + 2.0f * texel;
+    // Each copy is stretched by its reach about the screen's middle: texture coordinate s
+    // lands at s (1 + 2e) - e.
+    float x0 = 1.0f, x1 = 0.0f, y0 = 1.0f, y1 = 0.0f;
+    for (int i = 0; i < copies; ++i) {
+        const float e = -copyCorners(i).x0;
+        x0 = std::min(x0, s0 * (1.0f + 2.0f * e) - e);
+        x1 = std::max(x1, s1 * (1.0f + 2.0f * e) - e);
+        y0 = std::min(y0, t0 * (1.0f + 2.0f * e) - e);
+        y1 = std::max(y1, t1 * (1.0f + 2.0f * e) - e);
+    }
+    const auto pixel = [](float f, int size, float round) {
+        return static_cast<int>(std::clamp(round + f * static_cast<float>(size), 0.0f, static_cast<float>(size)));
+    };
+    // A pixel more each side for the rounding of the corners.
+    return PixelBox{pixel(x0, width, -1.0f), pixel(y0, height, -1.0f), pixel(x1, width, 2.0f),
+                    pixel(y1, height, 2.0f)};
 }
 
 void TwinSceneGlow::drawHaloCopies() {

@@ -5,9 +5,11 @@
 // stencil buffer marks.
 
 #include "effects/screen_copy.h"
+#include "platform/gl/scoped_scissor.h"
 #include "timeline/effect.h"
 
 #include <memory>
+#include <optional>
 
 class Scene;
 class Texture;
@@ -33,6 +35,11 @@ public:
     static constexpr int copies = 6;
     static constexpr int haloEdge = 256;
     static constexpr float haloAlpha = 0.3f;
+
+    // The pixels of a width × height screen the halo can brighten at the latest render: its
+    // source's drawn area, widened by the filter and by the copies' reach. Nothing when the
+    // object scene cannot bound what it drew, or the source's background is not black.
+    std::optional<PixelBox> haloReach(int width, int height) const;
 
 private:
     // Adds the six copies over the screen in the current stencil test, leaving the colour

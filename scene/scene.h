@@ -12,9 +12,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class Texture;
+
+// A part of the viewport as fractions of its width and height from its lower-left corner.
+struct ViewportArea {
+    float x0, y0, x1, y1;
+};
 
 // The optional switch of the full-screen glare wash; only `enabled` is read.
 struct GlareSwitch {
@@ -52,6 +58,12 @@ public:
     // would, without drawing or any GL call: for a caller that draws through the camera
     // before the scene's first render.
     void pose(int milliseconds);
+    // Where the latest render can have drawn: an area of the viewport holding every
+    // pixel its meshes can cover, from their boxes and the camera. Nothing when that cannot
+    // be told: fog paints the whole screen, lens flares and the glare lie beyond the meshes,
+    // a morphed or particle surface may leave its mesh's box, and a box reaching to or behind
+    // the eye has no bounded image.
+    std::optional<ViewportArea> drawnArea() const;
     // Gets the flare textures from the cache once; render calls it.
     void fetchFlareTextures();
     int lightCount() const { return static_cast<int>(lights.size()); }

@@ -13,6 +13,7 @@
 #include <SDL2/SDL_opengl.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -26,7 +27,53 @@ bool outsideView(const FrustumPlane planes[6], const Vec3 corners[8]) {
     return false;
 }
 
+// Whether a mesh draws only inside its box: morphed surfaces move their points and particle
+// surfaces draw quads round them.
+bool staysInBox(const Mesh& mesh) {
+    return std::none_of(mesh.surfaces.begin(), mesh.surfaces.end(),
+                        [](const auto& surface) { return surface->deformers || surface->pointSprites; });
+}
+
+// Widens `area` by the image of eight corners through `clip`; false when one lies on or behind
+// the eye's plane, where the projection has no bound.
+bool addProjectedCorners(const Mat4& clip, const Vec3 corners[8], ViewportArea& area) {
+    for (int k = 0; k < 8; ++k) {
+        Vec4 at;
+        mat4TransformVec4(clip, Vec4{corners[k].x, corners[k].y, corners[k].z, 1.0f}, at);
+        if (!(at.w > 1e-6f)) return false;
+        const float x = (at.x / at.w + 1.0f) * 0.5f;
+        const float y = (at.y / at.w + 1.0f) * 0.5f;
+        if (!std::isfinite(x) || !std::isfinite(y)) return false;
+        area = {std::min(area.x0, x), std::min(area.y0, y), std::max(area.x1, x), std::max(area.y1, y)};
+    }
+    return true;
+}
+
 }  // namespace
+
+std::optional<ViewportArea> Scene::drawnArea() const {
+    if (!camera || fogType != 0) return std::nullopt;
+    if (flarePassEnabled &&
+        std::any_of(lights.begin(), lights.end(), [](const auto& light) { return light->hasFlare != 0; }))
+        return std::nullopt;
+    Mat4 clip;
+    flareClipMatrix(*camera, clip);
+    // Starts empty: a scene with nothing to draw covers no pixel.
+    ViewportArea area{1.0f, 1.0f, 0.0f, 0.0f};
+    Vec3 corners[8];
+    for (const auto& object : objects) {
+        if (!object->mesh) continue;
+        if (!staysInBox(*object->mesh)) return std::nullopt;
+        object->worldBounds(corners);
+        if (!addProjectedCorners(clip, corners, area)) return std::nullopt;
+    }
+    BoundingBox box;
+    for (ProceduralMesh* mesh : proceduralMeshes) {
+        mesh->getBounds(box);
+        if (!addProjectedCorners(clip, box.corners, area)) return std::nullopt;
+    }
+    return area;
+}
 
 float Scene::frameAt(int milliseconds) const { return static_cast<float>(milliseconds) * 0.001f * framesPerSecond; }
 

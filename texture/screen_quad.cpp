@@ -3,6 +3,7 @@
 #include "platform/gl/gl_caps.h"
 #include "platform/gl/gl_dispatch.h"
 #include "platform/gl/render_state.h"
+#include "platform/gl/scoped_scissor.h"
 #include "platform/gl/texture_unit_requests.h"
 #include "texture/texture.h"
 
@@ -132,26 +133,14 @@ void fillScreen(const float colour[4]) {
     rs.resetTextureMatrices();
 
     // A clear ignores the viewport: the scissor box holds it there.
-    GLint viewport[4], box[4];
+    GLint viewport[4];
     glDispatch.getIntegerv(GL_VIEWPORT, viewport);
-    glDispatch.getIntegerv(GL_SCISSOR_BOX, box);
-    const bool scissored = glDispatch.isEnabled(GL_SCISSOR_TEST);
-    GLint x0 = viewport[0], y0 = viewport[1], x1 = viewport[0] + viewport[2], y1 = viewport[1] + viewport[3];
-    if (scissored) {
-        x0 = std::max(x0, box[0]);
-        y0 = std::max(y0, box[1]);
-        x1 = std::min(x1, box[0] + box[2]);
-        y1 = std::min(y1, box[1] + box[3]);
-    }
+    const ScopedScissor scissor({viewport[0], viewport[1], viewport[0] + viewport[2], viewport[1] + viewport[3]});
     GLfloat previous[4];
     glDispatch.getFloatv(GL_COLOR_CLEAR_VALUE, previous);
-    if (!scissored) glDispatch.enable(GL_SCISSOR_TEST);
-    glDispatch.scissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
     glDispatch.clearColor(colour[0], colour[1], colour[2], colour[3]);
     glDispatch.clear(GL_COLOR_BUFFER_BIT);
     glDispatch.clearColor(previous[0], previous[1], previous[2], previous[3]);
-    glDispatch.scissor(box[0], box[1], box[2], box[3]);
-    if (!scissored) glDispatch.disable(GL_SCISSOR_TEST);
 }
 
 bool drawScreenQuadMean(Texture* texture, float x0, float y0, float x1, float y1, const TexCoordRect* layers,

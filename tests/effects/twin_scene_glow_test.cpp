@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,11 @@ protected:
         coverScreen();
     }
 
+    static std::string objectScene(const std::string& extra) {
+        return "LoadObject knot.lwo\nObjectMotion " + motionBlock({0, 0, 500, 0, 0, 0, 1, 1, 1}) + extra +
+               "CameraMotion " + motionBlock({0, 0, 0, 0, 0, 0, 1, 1, 1});
+    }
+
     // An object scene and a room scene, each one flat triangle lit by a white ambient light
     // only and seen by a camera at the origin, at unit scale 100: near plane 8, far 6000.
     void writeScenes() {
@@ -51,8 +57,7 @@ protected:
         write("objects/wall.lwo", tinyObject({{"Wall", {{-40000, -40000, 0}, {0, 40000, 0}, {40000, -40000, 0}}, litSurface(40, 40, 40)}}));
         const std::string lit = "AmbientColor 255 255 255\nAmbIntensity 1\nEnableLensFlare\n";
         const std::string camera = "CameraMotion " + motionBlock({0, 0, 0, 0, 0, 0, 1, 1, 1});
-        write("scenes/object.lws", "LoadObject knot.lwo\nObjectMotion " +
-                                       motionBlock({0, 0, 500, 0, 0, 0, 1, 1, 1}) + lit + camera);
+        write("scenes/object.lws", objectScene(lit));
         write("scenes/room.lws", "LoadObject wall.lwo\nObjectMotion " +
                                      motionBlock({0, 0, 3000, 0, 0, 0, 1, 1, 1}) + lit + camera);
     }
@@ -99,6 +104,36 @@ TEST_F(TwinSceneRendering, TheHaloAddsNothingOnTheObjectAndBrightensARingRoundIt
     int worst = 0;
     for (std::size_t i = 0; i < frames[0].size(); ++i) worst = std::max(worst, std::abs(frames[0][i] - frames[1][i]));
     EXPECT_LE(worst, 3);  // three roundings of one pass per copy against two of the mean
+}
+
+// Pixels the halo cannot reach are not shaded at all: held to its reach, the frame is the
+// one drawn over the whole screen.
+TEST_F(TwinSceneRendering, TheHaloIsDrawnOnlyWhereItCanShow) {
+    writeScenes();
+    // The same object with a dark light behind the camera whose flare is never seen: the
+    // picture is the same, but the scene can no longer bound what it draws.
+    write("scenes/unbounded.lws",
+          objectScene("AmbientColor 255 255 255\nAmbIntensity 1\nAddLight\nLightMotion " +
+                      motionBlock({0, 0, -100, 0, 0, 0, 1, 1, 1}) + "LgtIntensity 0\nLensFlare 1\n"));
+    TwinSceneGlow bounded("scenes/object.lws", "scenes/room.lws");
+    TwinSceneGlow unbounded("scenes/unbounded.lws", "scenes/room.lws");
+
+    unbounded.render(0);
+    EXPECT_FALSE(unbounded.haloReach(screenWidth, screenHeight));
+    const std::vector<std::uint8_t> whole = gl.readRgba();
+
+    bounded.render(0);
+    const std::optional<PixelBox> reach = bounded.haloReach(screenWidth, screenHeight);
+    ASSERT_TRUE(reach);
+    // The object spans about 0.36 of the width and 0.48 of the height: its halo's reach is
+    // a small part of the screen.
+    EXPECT_LT((reach->x1 - reach->x0) * (reach->y1 - reach->y0), screenWidth * screenHeight / 3);
+    const std::vector<std::uint8_t> held = gl.readRgba();
+    ASSERT_EQ(held.size(), whole.size());
+    int worst = 0;
+    for (std::size_t i = 0; i < held.size(); ++i) worst = std::max(worst, std::abs(held[i] - whole[i]));
+    EXPECT_EQ(worst, 0);
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST)) << "the scissor test is left as it was";
 }
 
 }  // namespace

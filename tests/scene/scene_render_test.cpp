@@ -3,12 +3,15 @@
 // the pixels of a lit object, fog and backdrop.
 
 #include "platform/gl/gl_dispatch.h"
+#include "platform/gl/scoped_scissor.h"
 #include "tests/scene/scene_render_support.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -468,3 +471,83 @@ TEST_F(SceneRendering, FogAndBackdrop) {
 }
 
 }  // namespace
+
+// The drawn area holds every pixel the meshes cover, and not many more: a placement the
+// projection got wrong, or a box left out, would leave lit pixels outside it.
+TEST_F(SceneRendering, TheDrawnAreaHoldsEveryPixelTheMeshesCover) {
+    write("objects/small.lwo", tinyObject({{"S", {{-1, -1, 0}, {0, 1, 0}, {1, -1, 0}}, litSurface(200, 200, 200)}}));
+    const std::string ambient = "AmbientColor 255 255 255\nAmbIntensity 1\n";
+    const struct {
+        const char* what;
+        std::string objects;
+    } cases[] = {
+        {"in the middle", objectAt("small.lwo", 0, 0, 10)},
+        {"up and to the left", objectAt("small.lwo", -2.5f, 1.5f, 8)},
+        {"near, reaching past the right edge", objectAt("small.lwo", 2, -0.5f, 3)},
+        {"two objects", objectAt("small.lwo", -2, -1, 9) + objectAt("small.lwo", 2, 1, 12)},
+    };
+    // The lit pixels as a box in window pixels, rows from the bottom.
+    const auto litPixels = [this] {
+        PixelBox box{width, height, 0, 0};
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                if (at(x, y) == Rgb{0, 0, 0}) continue;
+                const int row = height - 1 - y;
+                box = {std::min(box.x0, x), std::min(box.y0, row), std::max(box.x1, x + 1),
+                       std::max(box.y1, row + 1)};
+            }
+        return box;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto scene = load(c.objects + ambient + cameraLines());
+        clear();
+        scene->render(0);
+        const std::optional<ViewportArea> area = scene->drawnArea();
+        ASSERT_TRUE(area);
+        const PixelBox lit = litPixels();
+        ASSERT_LT(lit.x0, lit.x1) << "the object is drawn";
+        // The area in pixels, rounded outwards.
+        const int x0 = int(std::floor(area->x0 * width)), x1 = int(std::ceil(area->x1 * width));
+        const int y0 = int(std::floor(area->y0 * height)), y1 = int(std::ceil(area->y1 * height));
+        EXPECT_LE(x0, lit.x0);
+        EXPECT_LE(y0, lit.y0);
+        EXPECT_GE(x1, std::min(width, lit.x1));
+        EXPECT_GE(y1, std::min(height, lit.y1));
+        // Triangles leave a box's corners empty, and a pixel is lit only when its centre is
+        // covered: a few pixels of slack, no more.
+        EXPECT_GE(x0, lit.x0 - 3);
+        EXPECT_GE(y0, lit.y0 - 3);
+        if (lit.x1 < width) EXPECT_LE(x1, lit.x1 + 3);
+        if (lit.y1 < height) EXPECT_LE(y1, lit.y1 + 3);
+    }
+}
+
+TEST_F(SceneRendering, TheDrawnAreaIsUnknownWhenMoreThanTheMeshesIsDrawn) {
+    write("objects/small.lwo", tinyObject({{"S", {{-1, -1, 0}, {0, 1, 0}, {1, -1, 0}}, litSurface(200, 200, 200)}}));
+    const std::string object = objectAt("small.lwo", 0, 0, 10) + cameraLines();
+    const std::string flareBehind =
+        "AddLight\nLightMotion " + motionBlock({0, 0, -50, 0, 0, 0, 1, 1, 1}) + "LgtIntensity 0\nLensFlare 1\n";
+    const struct {
+        const char* what;
+        std::string file;
+        bool known;
+    } cases[] = {
+        {"only the mesh", object, true},
+        {"fog paints the whole screen", object + "FogType 1\nFogMinDist 0\nFogMaxDist 100\n", false},
+        {"a light with a lens flare", object + flareBehind, false},
+        {"the flare pass switched off", object + flareBehind + "EnableLensFlare\n", true},
+        {"a mesh through the eye's plane", objectAt("small.lwo", 0, 0, 0) + cameraLines(), false},
+    };
+    for (const auto& c : cases) {
+        auto scene = load(c.file);
+        clear();
+        scene->render(0);
+        EXPECT_EQ(scene->drawnArea().has_value(), c.known) << c.what;
+    }
+    auto empty = load(cameraLines());
+    empty->render(0);
+    const std::optional<ViewportArea> none = empty->drawnArea();
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->x0 > none->x1 && none->y0 > none->y1) << "nothing drawn covers no pixel";
+}
