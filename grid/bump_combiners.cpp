@@ -72,3 +72,48 @@ void setUpSpecularBumpCombiners() {
     c.finalCombinerInput(GL_VARIABLE_F_NV, GL_SPARE0_NV, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
     c.finalCombinerInput(GL_VARIABLE_G_NV, GL_ZERO, GL_UNSIGNED_IDENTITY_NV, GL_ALPHA);
 }
+
+void setUpDiffuseBumpColourCombiners(const float lightColor[4], bool fogged) {
+    setUpDiffuseBumpCombiners(lightColor);
+    const GlDispatch& c = glDispatch;
+    c.combinerParameteri(GL_NUM_GENERAL_COMBINERS_NV, diffuseBumpColourCombiners(fogged));
+    // Every added stage leaves the alpha alone: spare 0's alpha stays s.
+    const auto rgbOnly = [](GLenum stage) {
+        glDispatch.combinerOutput(stage, GL_ALPHA, GL_DISCARD_NV, GL_DISCARD_NV, GL_DISCARD_NV, GL_NONE, GL_NONE,
+                                  GL_FALSE, GL_FALSE, GL_FALSE);
+    };
+    if (!fogged) {
+        // spare0 × colour map; the final combiner goes on as in the diffuse setup.
+        c.combinerInput(GL_COMBINER2_NV, GL_RGB, GL_VARIABLE_A_NV, GL_SPARE0_NV, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
+        c.combinerInput(GL_COMBINER2_NV, GL_RGB, GL_VARIABLE_B_NV, GL_TEXTURE2_ARB, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
+        c.combinerOutput(GL_COMBINER2_NV, GL_RGB, GL_SPARE0_NV, GL_DISCARD_NV, GL_DISCARD_NV, GL_NONE, GL_NONE,
+                         GL_FALSE, GL_FALSE, GL_FALSE);
+        rgbOnly(GL_COMBINER2_NV);
+        return;
+    }
+    // The fog factor f exists only in the final combiner, so the lit value P = s · lightColor
+    // · spare0 is carried there twice: P × colour map and P × fog colour, and the final
+    // combiner takes f · (P × map) + (1 − f) · (P × fog colour) = P · fogged map.
+    c.combinerInput(GL_COMBINER2_NV, GL_RGB, GL_VARIABLE_A_NV, GL_SPARE0_NV, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
+    c.combinerInput(GL_COMBINER2_NV, GL_RGB, GL_VARIABLE_B_NV, GL_CONSTANT_COLOR1_NV, GL_UNSIGNED_IDENTITY_NV,
+                    GL_RGB);
+    c.combinerOutput(GL_COMBINER2_NV, GL_RGB, GL_SPARE1_NV, GL_DISCARD_NV, GL_DISCARD_NV, GL_NONE, GL_NONE,
+                     GL_FALSE, GL_FALSE, GL_FALSE);
+    rgbOnly(GL_COMBINER2_NV);
+    c.combinerInput(GL_COMBINER3_NV, GL_RGB, GL_VARIABLE_A_NV, GL_SPARE1_NV, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
+    c.combinerInput(GL_COMBINER3_NV, GL_RGB, GL_VARIABLE_B_NV, GL_SPARE0_NV, GL_UNSIGNED_IDENTITY_NV, GL_ALPHA);
+    c.combinerOutput(GL_COMBINER3_NV, GL_RGB, GL_SPARE1_NV, GL_DISCARD_NV, GL_DISCARD_NV, GL_NONE, GL_NONE,
+                     GL_FALSE, GL_FALSE, GL_FALSE);
+    rgbOnly(GL_COMBINER3_NV);
+    c.combinerInput(GL_COMBINER4_NV, GL_RGB, GL_VARIABLE_A_NV, GL_SPARE1_NV, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
+    c.combinerInput(GL_COMBINER4_NV, GL_RGB, GL_VARIABLE_B_NV, GL_TEXTURE2_ARB, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
+    c.combinerInput(GL_COMBINER4_NV, GL_RGB, GL_VARIABLE_C_NV, GL_SPARE1_NV, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
+    c.combinerInput(GL_COMBINER4_NV, GL_RGB, GL_VARIABLE_D_NV, GL_FOG, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
+    c.combinerOutput(GL_COMBINER4_NV, GL_RGB, GL_SPARE0_NV, GL_SPARE1_NV, GL_DISCARD_NV, GL_NONE, GL_NONE, GL_FALSE,
+                     GL_FALSE, GL_FALSE);
+    rgbOnly(GL_COMBINER4_NV);
+    c.finalCombinerInput(GL_VARIABLE_A_NV, GL_FOG, GL_UNSIGNED_IDENTITY_NV, GL_ALPHA);
+    c.finalCombinerInput(GL_VARIABLE_B_NV, GL_SPARE0_NV, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
+    c.finalCombinerInput(GL_VARIABLE_C_NV, GL_SPARE1_NV, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
+    c.finalCombinerInput(GL_VARIABLE_D_NV, GL_ZERO, GL_UNSIGNED_IDENTITY_NV, GL_RGB);
+}

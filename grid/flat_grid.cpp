@@ -1,6 +1,7 @@
 #include "grid/flat_grid.h"
 
 FlatGrid::FlatGrid(float width, float depth, GridRenderKind renderKind, int n) : GridSurface(renderKind, n) {
+    markAsHeightField();
     const float size = static_cast<float>(gridSize());
     for (int i = 0; i <= gridSize(); ++i) {
         for (int j = 0; j <= gridSize(); ++j) {

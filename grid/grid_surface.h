@@ -21,7 +21,8 @@ class Texture;
 enum class GridRenderKind : std::int32_t {
     ShapeOnly = 0,              // never drawn; geometry for a BlendGrid
     LitTextured = 1,            // litPass
-    BumpCombiners = 3,          // diffuseBumpPass, then colorPass multiplied in
+    BumpCombiners = 3,          // diffuseBumpPass, then colorPass multiplied in (one pass
+                                // where the combiners can multiply the colour map in)
     BumpSpecularCombiners = 4,  // as 3, then specularBumpPass added
     BumpDot3 = 5,               // dot3Pass, then colorPass multiplied in
 };
@@ -131,6 +132,10 @@ protected:
     // Owners destroy a grid through its concrete type.
     ~GridSurface() = default;
 
+    // A grid whose surface cannot fold onto itself (a height field over a plane) says so:
+    // no two of its fragments can then land on one pixel at the same depth.
+    void markAsHeightField() { heightField_ = true; }
+
     // Element (i, n) := (i, 0) for every row, then (n, j) := (0, j) for every column.
     void seamCopy(std::vector<float>& array) const;
     static void normalizeAll(std::vector<float>& array);
@@ -152,15 +157,21 @@ private:
     void colorPass();
     void dot3Pass();
     void diffuseBumpPass();
+    // The diffuse bump pass with the colour map multiplied in: what diffuseBumpPass and a
+    // colorPass multiplied onto it leave, in one pass, on a height field, where the driver
+    // has the combiners and units for it and the bump pass would draw unblended.
+    bool canMultiplyColourInBumpPass(bool fogged) const;
+    void diffuseBumpColourPass(bool fogged);
     void specularBumpPass();
     // Units 0 and 1 of the combiner passes: the normal map, and the normaliser cube map
-    // looked up by `vectors`.
-    void bindBumpUnits(const float* vectors);
+    // looked up by `vectors`; with `withColour`, unit 2 the colour map.
+    void bindBumpUnits(const float* vectors, bool withColour = false);
     // The strips through the register combiners set up by the caller, with `vectors` on
     // the normaliser cube map.
-    void drawCombinerPass(const float* vectors);
+    void drawCombinerPass(const float* vectors, bool withColour = false);
 
     GridRenderKind kind_ = GridRenderKind::LitTextured;
+    bool heightField_ = false;
     std::int32_t gridSize_ = 0;
 
     // Per-vertex drawing data beside the geometry.

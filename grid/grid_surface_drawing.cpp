@@ -41,12 +41,16 @@ void GridSurface::render() {
             break;
         }
         setVertexArrays();
-        diffuseBumpPass();
-        rs.enable(GL_BLEND);
-        glDispatch.blendFunc(GL_DST_COLOR, GL_ZERO);
-        glDispatch.colorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
-        colorPass();
-        glDispatch.colorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        if (const bool fogged = glDispatch.isEnabled(GL_FOG); canMultiplyColourInBumpPass(fogged)) {
+            diffuseBumpColourPass(fogged);
+        } else {
+            diffuseBumpPass();
+            rs.enable(GL_BLEND);
+            glDispatch.blendFunc(GL_DST_COLOR, GL_ZERO);
+            glDispatch.colorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+            colorPass();
+            glDispatch.colorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        }
         rs.enable(GL_BLEND);
         glDispatch.blendFunc(GL_DST_ALPHA, GL_ONE);
         if (kind_ == GridRenderKind::BumpSpecularCombiners) specularBumpPass();
@@ -128,11 +132,12 @@ void GridSurface::dot3Pass() {
     unit1.wantArray = 0;
 }
 
-void GridSurface::bindBumpUnits(const float* vectors) {
+void GridSurface::bindBumpUnits(const float* vectors, bool withColour) {
     RenderState& rs = *renderState;
     request2DTexture(rs.units[0], bumpTexture_, drawnBumpTexCoords());
     requestCubeTexture(rs.units[1], normalizerTexture_, vectors);
-    requestUnitsOff(rs, 2);
+    if (withColour) request2DTexture(rs.units[2], colorTexture_, drawnTexCoords());
+    requestUnitsOff(rs, withColour ? 3 : 2);
 }
 
 void GridSurface::diffuseBumpPass() {
@@ -140,10 +145,25 @@ void GridSurface::diffuseBumpPass() {
     drawCombinerPass(drawnLightVectors());
 }
 
-void GridSurface::drawCombinerPass(const float* vectors) {
+bool GridSurface::canMultiplyColourInBumpPass(bool fogged) const {
+    // The colour pass multiplies every fragment that passes the depth test: where a surface
+    // folds onto itself, two can pass on one pixel and the map goes in twice, which one pass
+    // cannot repeat; and the bump pass draws in the caller's blending, so only an unblended
+    // one may take the colour in at once.
+    return heightField_ && colorTexture_ && colorTexture_->glName != 0 && !glDispatch.isEnabled(GL_BLEND) &&
+           glCaps.maxTextureUnits >= 3 && glCaps.maxGeneralCombiners >= diffuseBumpColourCombiners(fogged);
+}
+
+void GridSurface::diffuseBumpColourPass(bool fogged) {
+    setUpDiffuseBumpColourCombiners(lightColor_, fogged);
+    drawCombinerPass(drawnLightVectors(), true);
+    renderState->units[2].want2D = 0;
+}
+
+void GridSurface::drawCombinerPass(const float* vectors, bool withColour) {
     RenderState& rs = *renderState;
     rs.enable(GL_REGISTER_COMBINERS_NV);
-    bindBumpUnits(vectors);
+    bindBumpUnits(vectors, withColour);
     rs.applyTextureUnits();
     drawStrips();
     rs.resetTextureMatrices();

@@ -6,6 +6,7 @@
 
 HeightMapGrid::HeightMapGrid(Image* pictureIn, float sizeXIn, float sizeZIn, GridRenderKind renderKind, int n)
     : GridSurface(renderKind, n), sizeX(sizeXIn), sizeZ(sizeZIn) {
+    markAsHeightField();
     setPicture(pictureIn);
 }
 

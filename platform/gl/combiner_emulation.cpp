@@ -416,6 +416,7 @@ bool installCombinerEmulation(GlCaps& caps, GlDispatch& table) {
 
     caps.NV_register_combiners = 1;
     caps.registerCombinersEmulated = 1;
+    caps.maxGeneralCombiners = maxGeneralCombiners;
     table.combinerParameterfv = &combinerParameterfv;
     table.combinerParameteriv = &combinerParameteriv;
     table.combinerParameterf = &combinerParameterf;

@@ -103,6 +103,7 @@ void loadGlExtensions(const GlExtensionSource& source, GlDispatch& table) {
     for (std::size_t i = 3; i < glCapsFlagCount; ++i) caps.*glCapsFlags[i].flag = has(glCapsFlags[i].extension);
     if (source.swapIntervalAvailable) caps.WGL_EXT_swap_control = 1;
     caps.registerCombinersEmulated = 0;
+    caps.maxGeneralCombiners = 0;
 
     loadGlDispatch(table, caps, source.extensions, source.getProcAddress);
     if (caps.NV_vertex_array_range) {
@@ -112,6 +113,7 @@ void loadGlExtensions(const GlExtensionSource& source, GlDispatch& table) {
         reportMissing(table.freeMemory, "wglFreeMemoryNV==NULL!!!!");
     }
     if (caps.NV_register_combiners) {
+        caps.maxGeneralCombiners = source.getInteger(GL_MAX_GENERAL_COMBINERS_NV);
         reportMissing(table.combinerParameterfv, "glCombinerParameterfvNV=NULL!!!");
         reportMissing(table.combinerParameteriv, "glCombinerParameterivNV==NULL!!!");
         reportMissing(table.combinerParameterf, "glCombinerParameterfNV==NULL!!!");

@@ -48,6 +48,7 @@ struct GlCaps {
     // emulation of platform/gl/combiner_emulation.h rather than the driver's own.
     int registerCombinersEmulated = 0;
 
+    int maxGeneralCombiners = 0;  // GL_MAX_GENERAL_COMBINERS_NV, or the emulation's count
     int maxTextureUnits = 1;   // GL_MAX_TEXTURE_UNITS_ARB once queried
     int maxTextureSize = 256;  // GL_MAX_TEXTURE_SIZE once queried; the settings may lower it
 };

@@ -71,7 +71,11 @@ protected:
 
     // Draws `grid` in the current projection and modelview; returns the red channels.
     std::vector<int> drawGrid(GridSurface& grid, const std::string& bump, const Vec3& light) {
-        grid.setColorTexture(white.c_str(), 1, 1);
+        return drawGrid(grid, bump, light, white);
+    }
+    std::vector<int> drawGrid(GridSurface& grid, const std::string& bump, const Vec3& light,
+                              const std::string& colour) {
+        grid.setColorTexture(colour.c_str(), 1, 1);
         grid.setBumpTexture(bump.c_str(), 1, 1);
         Mat4 identity;
         mat4Identity(identity);
@@ -334,6 +338,73 @@ TEST_F(GridRendering, TheCombinerKindsDrawThroughTheEmulatedCombiners) {
         EXPECT_GT(mean / double(dot3.size()), 20) << "the surface is lit";
     }
     for (int r : draw(BumpCombiners, ridged, {1, -20, 1})) ASSERT_LT(r, 8) << "light behind";
+}
+
+int stripsDrawn = 0;
+void countStrips(GLenum mode, GLsizei count, GLenum type, const void* indices) {
+    ++stripsDrawn;
+    glDrawElements(mode, count, type, indices);
+}
+
+// On a height field, where the combiners have the stages and units, the colour map is
+// multiplied into the diffuse bump pass instead of onto the frame by a pass of its own: the
+// same picture, fogged or not, with one pass fewer. A surface that can fold onto itself
+// keeps the second pass.
+TEST_F(GridRendering, TheColourMapTakenIntoTheBumpPassLeavesWhatASecondPassLeft) {
+    ASSERT_TRUE(glCaps.registerCombinersEmulated);
+    ASSERT_GE(glCaps.maxTextureUnits, 3);
+    // Bands of grey across the grid, bright to dark.
+    const std::string bands = picture(16, [](int x, int) { return std::uint8_t(255 - 15 * x); });
+    GlDispatch counting = defaultGlDispatch();
+    counting.drawElements = &countStrips;
+    ScopedGlDispatch installed(counting);
+    const int combiners = glCaps.maxGeneralCombiners;
+    struct Case {
+        GridRenderKind kind;
+        const std::string& bump;
+        bool fogged;
+    };
+    const Case cases[] = {{BumpCombiners, flat, false},        {BumpCombiners, ridged, true},
+                          {BumpSpecularCombiners, flat, true}, {BumpSpecularCombiners, ridged, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("kind " + std::to_string(static_cast<int>(c.kind)) + (c.fogged ? ", fogged" : "") +
+                     (&c.bump == &ridged ? ", ridged" : ", flat"));
+        std::vector<int> images[2];
+        int strips[2] = {};
+        for (int onePass : {1, 0}) {
+            // Without the stages the combiners need, the colour map takes its own pass.
+            glCaps.maxGeneralCombiners = onePass ? combiners : 2;
+            // Halfway to a bluish fog over the whole grid.
+            const float fogColour[4] = {0.4f, 0.3f, 0.9f, 1};
+            glFogi(GL_FOG_MODE, GL_LINEAR);
+            glFogf(GL_FOG_START, -4);
+            glFogf(GL_FOG_END, 4);
+            glFogfv(GL_FOG_COLOR, fogColour);
+            if (c.fogged) renderState->enable(GL_FOG);
+            FlatGrid grid(2, 2, c.kind, 8);
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            glOrtho(0, 2, -2, 0, -10, 10);
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            glRotatef(90, 1, 0, 0);
+            stripsDrawn = 0;
+            images[onePass] = drawGrid(grid, c.bump, {1, 40, 1}, bands);
+            strips[onePass] = stripsDrawn;
+            renderState->disable(GL_FOG);
+        }
+        glCaps.maxGeneralCombiners = combiners;
+        EXPECT_EQ(strips[0] - strips[1], 8) << "one pass of eight strips fewer";
+        EXPECT_LE(compare(images[1], images[0]).largestDifference, 2);
+        // The bands show: the bright end is lit well above the dark one.
+        const auto [darkest, brightest] = std::minmax_element(images[1].begin(), images[1].end());
+        EXPECT_GT(*brightest - *darkest, 60);
+    }
+
+    SphereGrid sphere(BumpCombiners, 8);
+    stripsDrawn = 0;
+    drawGrid(sphere, flat, {1, 40, 1}, bands);
+    EXPECT_EQ(stripsDrawn, 16) << "a sphere's bump and colour passes, eight strips each";
 }
 
 // The specular pass adds (N·H)^8: with the eye and the light straight above the middle of
