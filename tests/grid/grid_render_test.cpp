@@ -60,13 +60,18 @@ protected:
     // kinds). Returns the red channel of every pixel.
     std::vector<int> draw(GridRenderKind kind, const std::string& bump, const Vec3& light) {
         FlatGrid grid(2, 2, kind, 8);
+        lookDownOnAFlatGrid();
+        return drawGrid(grid, bump, light);
+    }
+
+    // The view of a 2 × 2 flat grid from above, the grid filling the viewport.
+    static void lookDownOnAFlatGrid() {
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         glOrtho(0, 2, -2, 0, -10, 10);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         glRotatef(90, 1, 0, 0);  // +y towards the viewer, z downwards on the screen
-        return drawGrid(grid, bump, light);
     }
 
     // Draws `grid` in the current projection and modelview; returns the red channels.
@@ -382,12 +387,7 @@ TEST_F(GridRendering, TheColourMapTakenIntoTheBumpPassLeavesWhatASecondPassLeft)
             glFogfv(GL_FOG_COLOR, fogColour);
             if (c.fogged) renderState->enable(GL_FOG);
             FlatGrid grid(2, 2, c.kind, 8);
-            glMatrixMode(GL_PROJECTION);
-            glLoadIdentity();
-            glOrtho(0, 2, -2, 0, -10, 10);
-            glMatrixMode(GL_MODELVIEW);
-            glLoadIdentity();
-            glRotatef(90, 1, 0, 0);
+            lookDownOnAFlatGrid();
             stripsDrawn = 0;
             images[onePass] = drawGrid(grid, c.bump, {1, 40, 1}, bands);
             strips[onePass] = stripsDrawn;
