@@ -470,8 +470,6 @@ TEST_F(SceneRendering, FogAndBackdrop) {
     }
 }
 
-}  // namespace
-
 // The drawn area holds every pixel the meshes cover, and not many more: a placement the
 // projection got wrong, or a box left out, would leave lit pixels outside it.
 TEST_F(SceneRendering, TheDrawnAreaHoldsEveryPixelTheMeshesCover) {
@@ -551,3 +549,5 @@ TEST_F(SceneRendering, TheDrawnAreaIsUnknownWhenMoreThanTheMeshesIsDrawn) {
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->x0 > none->x1 && none->y0 > none->y1) << "nothing drawn covers no pixel";
 }
+
+}  // namespace
