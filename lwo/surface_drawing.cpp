@@ -62,6 +62,32 @@ void setLayer(const Surface& s, int unit, const PassLayer& layer, double t) {
 
 void blend(GLenum source, GLenum destination) { glDispatch.blendFunc(source, destination); }
 
+// The reflection mix on a unit in GL_COMBINE4_NV mode, with the constant colour
+// (diffuse × reflectivity, reflectivity), clamped as the blended pass's vertex colour is:
+// colour = previous × (1 − reflectivity) + image × diffuse × reflectivity,
+// alpha = previous × (1 − reflectivity) + reflectivity², what blending by the reflectivity
+// makes of the colour and the alpha over the lit surface.
+void setReflectionMix(TextureUnitState& u, const float diffuse[4], float reflectivity) {
+    const float r = std::clamp(reflectivity, 0.0f, 1.0f);
+    const auto tint = [r](float c) { return std::clamp(c, 0.0f, 1.0f) * r; };
+    u.setEnvColor(tint(diffuse[0]), tint(diffuse[1]), tint(diffuse[2]), r);
+    const GLenum params[][2] = {
+        {GL_COMBINE_RGB, GL_ADD},
+        {GL_SOURCE0_RGB, GL_PREVIOUS},          {GL_OPERAND0_RGB, GL_SRC_COLOR},
+        {GL_SOURCE1_RGB, GL_CONSTANT},          {GL_OPERAND1_RGB, GL_ONE_MINUS_SRC_ALPHA},
+        {GL_SOURCE2_RGB, GL_TEXTURE},           {GL_OPERAND2_RGB, GL_SRC_COLOR},
+        {GL_SOURCE3_RGB_NV, GL_CONSTANT},       {GL_OPERAND3_RGB_NV, GL_SRC_COLOR},
+        {GL_COMBINE_ALPHA, GL_ADD},
+        {GL_SOURCE0_ALPHA, GL_PREVIOUS},        {GL_OPERAND0_ALPHA, GL_SRC_ALPHA},
+        {GL_SOURCE1_ALPHA, GL_CONSTANT},        {GL_OPERAND1_ALPHA, GL_ONE_MINUS_SRC_ALPHA},
+        {GL_SOURCE2_ALPHA, GL_CONSTANT},        {GL_OPERAND2_ALPHA, GL_SRC_ALPHA},
+        {GL_SOURCE3_ALPHA_NV, GL_CONSTANT},     {GL_OPERAND3_ALPHA_NV, GL_SRC_ALPHA},
+    };
+    u.setEnvMode(GL_COMBINE4_NV);
+    for (const auto& [name, value] : params) u.addCombineParam(name, static_cast<int>(value));
+    u.combineDirty = 1;
+}
+
 }  // namespace
 
 void Surface::drawSurface(double t) {
@@ -103,7 +129,10 @@ void Surface::drawSurface(double t) {
     glDispatch.vertexPointer(3, GL_FLOAT, 0, morphed && deformed.positions ? deformed.positions : base.positions);
     glDispatch.normalPointer(GL_FLOAT, 0, base.normals);
 
-    for (const SurfacePass& pass : chooseSurfacePasses(flags, hasMultitexture(), glCaps.EXT_texture_env_add != 0)) {
+    const PassExtensions extensions{.multitexture = hasMultitexture(),
+                                    .textureEnvAdd = glCaps.EXT_texture_env_add != 0,
+                                    .textureEnvCombine4 = glCaps.NV_texture_env_combine4 != 0};
+    for (const SurfacePass& pass : chooseSurfacePasses(flags, extensions)) {
         if (pass.reflectionTint) {
             const float m[4] = {diffuse[0], diffuse[1], diffuse[2], reflectivity};
             glDispatch.materialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, m);
@@ -119,11 +148,15 @@ void Surface::drawSurface(double t) {
         for (int unit = 0; unit < 2; ++unit)
             if (pass.units[unit].channel >= 0) setLayer(*this, unit, pass.units[unit], t);
         if (!pass.draws) continue;
+        // The mix is on the last unit the pass uses; it modulates again afterwards.
+        TextureUnitState& mixUnit = unitState(pass.units[1].channel >= 0 ? 1 : 0);
+        if (pass.reflectionMix) setReflectionMix(mixUnit, diffuse, reflectivity);
         if (pass.reflectionTint) renderState->disable(GL_LIGHTING);
         renderState->applyTextureUnits();
         drawTriangles();
         renderState->resetTextureMatrices();
         if (pass.reflectionTint) renderState->enable(GL_LIGHTING);
+        if (pass.reflectionMix) mixUnit.setEnvMode(GL_MODULATE);
         if (pass.envModeAfter) unitState(0).setEnvMode(pass.envModeAfter);
     }
     glDispatch.color4f(1.0f, 1.0f, 1.0f, 1.0f);

@@ -71,17 +71,38 @@ void basePassAndExtras(SurfacePassList& list, std::uint32_t flags, bool multitex
                   .reflectionTint = true});
 }
 
+// An opaque surface with a reflection image and at most a colour map, drawn in one pass where
+// a combiner can mix the image in: the same picture as the blended reflection pass over the
+// base pass (a picture without alpha, as an opaque surface's image is requested, and one
+// surface in front on every pixel), for half the fragments. The blending is left as the two
+// passes leave it.
+bool reflectionInOnePass(SurfacePassList& list, std::uint32_t flags, const PassExtensions& extensions) {
+    const std::uint32_t channels = flags & 0xff;
+    const bool opaque = !(flags & (Transparent | AlphaTested | Additive));
+    const bool colourMap = channels == (HasColorMap | HasReflectionImage);
+    if (!opaque || !extensions.textureEnvCombine4) return false;
+    if (!(channels == HasReflectionImage || (colourMap && extensions.multitexture))) return false;
+    const PassLayer image = layer(ReflectionImageChannel, LayerCoords::SphereMap, GL_COMBINE4_NV, false);
+    if (colourMap)
+        list.add({.resetUnits = true, .units = {colour, image}, .reflectionMix = true});
+    else
+        list.add({.resetUnits = true, .units = {image}, .reflectionMix = true});
+    list.add({.blend = PassBlend::Additive, .units = {}, .draws = false});
+    list.add({.blend = PassBlend::Alpha, .units = {}, .draws = false});
+    return true;
+}
+
 }  // namespace
 
-SurfacePassList chooseSurfacePasses(std::uint32_t flags, bool multitexture, bool textureEnvAdd) {
+SurfacePassList chooseSurfacePasses(std::uint32_t flags, const PassExtensions& extensions) {
     SurfacePassList list;
-    const bool twoUnitsAdd = multitexture && textureEnvAdd;
+    const bool twoUnitsAdd = extensions.multitexture && extensions.textureEnvAdd;
     const std::uint32_t channels = flags & 0xff;
     if (channels == (HasColorMap | HasSpecularMap))
         colourAndSecondMap(list, flags, twoUnitsAdd, true);
     else if (channels == (HasColorMap | HasLuminosityMap))
         colourAndSecondMap(list, flags, twoUnitsAdd, false);
-    else
-        basePassAndExtras(list, flags, multitexture);
+    else if (!reflectionInOnePass(list, flags, extensions))
+        basePassAndExtras(list, flags, extensions.multitexture);
     return list;
 }

@@ -34,6 +34,11 @@ struct SurfacePass {
     PassLayer units[2];
     // The reflection image: material and colour (diffuse, reflectivity), drawn unlit.
     bool reflectionTint = false;
+    // The reflection image mixed in by the combiner of the last unit used, over the lit colour
+    // of the units before it, in the pass that draws the surface: lit × (1 − reflectivity) +
+    // image × diffuse × reflectivity, what the blended reflection pass makes of an opaque
+    // surface.
+    bool reflectionMix = false;
     // A step that only sets the blending for the passes after it.
     bool draws = true;
     // Unit 0's mode requested once the pass is drawn; 0 leaves it.
@@ -50,6 +55,12 @@ struct SurfacePassList {
     const SurfacePass* end() const { return passes + count; }
 };
 
-// The passes of a surface with these flags (SurfaceFlag) on a driver with or without
-// GL_ARB_multitexture and GL_EXT_texture_env_add.
-SurfacePassList chooseSurfacePasses(std::uint32_t flags, bool multitexture, bool textureEnvAdd);
+// The texture-environment extensions the passes can use.
+struct PassExtensions {
+    bool multitexture = false;        // GL_ARB_multitexture
+    bool textureEnvAdd = false;       // GL_EXT_texture_env_add
+    bool textureEnvCombine4 = false;  // GL_NV_texture_env_combine4
+};
+
+// The passes of a surface with these flags (SurfaceFlag) on a driver with these extensions.
+SurfacePassList chooseSurfacePasses(std::uint32_t flags, const PassExtensions& extensions);

@@ -175,18 +175,14 @@ bool drawScreenQuadMean(Texture* texture, float x0, float y0, float x1, float y1
     }
     requestUnitsOff(*renderState, count);
 
-    // The interpolation weights are per-unit constants, which the render state does not keep.
-    RenderState& rs = *renderState;
+    // The interpolation weights are the units' constant colours.
     float sum = weights ? weights[0] : 1.0f;
     for (int u = 1; u < count; ++u) {
         const float w = weights ? weights[u] : 1.0f;
         const float k = sum + w > 0.0f ? sum / (sum + w) : 0.0f;
         sum += w;
-        const float weight[4] = {k, k, k, k};
-        glDispatch.activeTexture(GL_TEXTURE0_ARB + u);
-        glDispatch.texEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, weight);
+        renderState->units[u].setEnvColor(k, k, k, k);
     }
-    if (count > 1) glDispatch.activeTexture(GL_TEXTURE0_ARB + rs.activeUnit);
 
     drawPlacedQuad(texture, true, srcFactor, dstFactor, false);
     return true;

@@ -3,7 +3,9 @@
 #include "platform/gl/gl_caps.h"
 #include "platform/gl/gl_dispatch.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 RenderState globalRenderState;
 RenderState* renderState = &globalRenderState;
@@ -21,12 +23,16 @@ void setArray(int on) {
     on ? glDispatch.enableClientState(GL_TEXTURE_COORD_ARRAY) : glDispatch.disableClientState(GL_TEXTURE_COORD_ARRAY);
 }
 bool hasOffset(const TextureUnitState& unit) { return unit.offsetS + unit.offsetT != 0.0f; }
+bool takesCombineParams(GLenum mode) { return mode == GL_COMBINE || mode == GL_COMBINE4_NV; }
+bool envColorChanged(const TextureUnitState& unit) {
+    return !std::equal(std::begin(unit.envColor), std::end(unit.envColor), std::begin(unit.appliedEnvColor));
+}
 
 }  // namespace
 
 void TextureUnitState::setEnvMode(GLenum mode) {
     envMode = mode;
-    if (mode == GL_COMBINE) combineCount = 0;
+    if (takesCombineParams(mode)) combineCount = 0;
 }
 
 void TextureUnitState::addCombineParam(GLenum name, int value) {
@@ -34,6 +40,13 @@ void TextureUnitState::addCombineParam(GLenum name, int value) {
     combineNames[combineCount] = name;
     combineValues[combineCount] = value;
     ++combineCount;
+}
+
+void TextureUnitState::setEnvColor(float r, float g, float b, float a) {
+    envColor[0] = r;
+    envColor[1] = g;
+    envColor[2] = b;
+    envColor[3] = a;
 }
 
 void TextureUnitState::clearTexGen() {
@@ -157,9 +170,13 @@ void RenderState::applyUnit(int u, bool cubeEnableRebinds) {
     if (unit.envMode != unit.appliedEnvMode) {
         unit.appliedEnvMode = unit.envMode;
         glDispatch.texEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLint>(unit.envMode));
-        if (unit.envMode == GL_COMBINE) issueCombineParams(unit);
+        if (takesCombineParams(unit.envMode)) issueCombineParams(unit);
     }
-    if (unit.envMode == GL_COMBINE && unit.combineDirty) issueCombineParams(unit);
+    if (takesCombineParams(unit.envMode) && unit.combineDirty) issueCombineParams(unit);
+    if (envColorChanged(unit)) {
+        std::copy(std::begin(unit.envColor), std::end(unit.envColor), std::begin(unit.appliedEnvColor));
+        glDispatch.texEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, unit.envColor);
+    }
 
     if (hasOffset(unit)) {
         if (!textureMatrixActive) {
@@ -180,7 +197,7 @@ bool RenderState::unitChanged(int i) const {
     if (unit.wantArray && unit.pointer != unit.appliedPointer) return true;
     return unit.texture != unit.appliedTexture || unit.wantGenS != unit.appliedGenS ||
            (unit.wantGenS && unit.genSMode) || unit.wantGenT != unit.appliedGenT || (unit.wantGenT && unit.genTMode) ||
-           unit.envMode != unit.appliedEnvMode || unit.combineDirty || hasOffset(unit);
+           unit.envMode != unit.appliedEnvMode || unit.combineDirty || envColorChanged(unit) || hasOffset(unit);
 }
 
 void RenderState::applyTextureUnits() {

@@ -11,11 +11,12 @@
 // One texture unit: requested fields are written by drawing code before applyTextureUnits;
 // applied fields are written only by the RenderState.
 struct TextureUnitState {
-    static constexpr int maxCombineParams = 16;
+    static constexpr int maxCombineParams = 20;
 
     GLenum envMode = 0;  // GL_TEXTURE_ENV_MODE; 0 means never set
     GLenum appliedEnvMode = 0;
-    GLenum combineNames[maxCombineParams] = {};  // glTexEnvi names on GL_TEXTURE_ENV
+    // glTexEnvi names on GL_TEXTURE_ENV, for GL_COMBINE and GL_COMBINE4_NV
+    GLenum combineNames[maxCombineParams] = {};
     int combineValues[maxCombineParams] = {};
     int combineCount = 0;
     int applied2D = 0;
@@ -37,13 +38,17 @@ struct TextureUnitState {
     GLenum genTMode = 0;
     int wantGenS = 0;
     int wantGenT = 0;
-    // Set by drawing code after changing the combine list while the mode stays GL_COMBINE.
+    // Set by drawing code after changing the combine list while the mode stays a combine mode.
     int combineDirty = 0;
+    // GL_TEXTURE_ENV_COLOR, the combiners' constant; GL starts every unit at zero.
+    float envColor[4] = {};
+    float appliedEnvColor[4] = {};
 
-    // Requests an env mode; GL_COMBINE starts an empty combine list.
+    // Requests an env mode; GL_COMBINE and GL_COMBINE4_NV start an empty combine list.
     void setEnvMode(GLenum mode);
-    // Appends a combine pair; pairs beyond the sixteenth are dropped.
+    // Appends a combine pair; pairs beyond the twentieth are dropped.
     void addCombineParam(GLenum name, int value);
+    void setEnvColor(float r, float g, float b, float a);
     void clearTexGen();
 };
 

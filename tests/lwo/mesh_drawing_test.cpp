@@ -65,9 +65,10 @@ struct PassWant {
 };
 
 struct Caps {
-    bool multitexture, envAdd;
+    bool multitexture, envAdd, combine4 = false;
 };
 const Caps both{true, true}, multitextureOnly{true, false}, none{false, false};
+const Caps withCombine4{true, true, true}, combine4OneUnit{false, false, true};
 
 struct PassCase {
     const char* name;
@@ -123,6 +124,19 @@ const PassCase passCases[] = {
      {colorPass, {coords(2, GL_REPLACE), off(), true}}},
     {"ReflectionImage", HasColorMap | HasReflectionImage, both,
      {colorPass, {sphere(5, GL_MODULATE), off(), true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}}},
+    // A combiner with four inputs mixes the image into the pass that draws an opaque surface.
+    {"ReflectionImageMixedIntoTheColourPass", HasColorMap | HasReflectionImage, withCombine4,
+     {{coords(0, GL_MODULATE), sphere(5, GL_COMBINE4_NV), false}}},
+    {"ReflectionImageMixedIntoTheLitPass", HasReflectionImage | DoubleSided, combine4OneUnit,
+     {{sphere(5, GL_COMBINE4_NV), off(), false}}},
+    {"ReflectionImageWithColourOnOneUnitTakesTwoPasses", HasColorMap | HasReflectionImage, combine4OneUnit,
+     {colorPass, {sphere(5, GL_MODULATE), off(), true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}}},
+    {"ReflectionImageOnATransparentSurfaceTakesTwoPasses", HasColorMap | HasReflectionImage | Transparent,
+     withCombine4,
+     {{coords(0, GL_MODULATE), off(), true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},
+      {sphere(5, GL_MODULATE), off(), true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}}},
+    {"ReflectionImageOnAnAlphaTestedSurfaceTakesTwoPasses", HasColorMap | HasReflectionImage | AlphaTested,
+     withCombine4, {colorPass, {sphere(5, GL_MODULATE), off(), true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}}},
 };
 
 class SurfacePassChoice : public ::testing::TestWithParam<PassCase> {};
@@ -132,6 +146,7 @@ TEST_P(SurfacePassChoice, TextureChannelsAndExtensionsChooseThePasses) {
     DrawRecorder rec;
     glCaps.ARB_multitexture = c.caps.multitexture;
     glCaps.EXT_texture_env_add = c.caps.envAdd;
+    glCaps.NV_texture_env_combine4 = c.caps.combine4;
     glCaps.maxTextureUnits = c.caps.multitexture ? 4 : 1;
     rec.state.enable(GL_LIGHTING);
     auto s = quadSurface(c.flags);
@@ -150,9 +165,13 @@ TEST_P(SurfacePassChoice, TextureChannelsAndExtensionsChooseThePasses) {
         }
         EXPECT_EQ(got.count, 6) << where;
     }
-    // The reflection image is drawn unlit; lighting comes back afterwards.
+    // The reflection image's own pass is drawn unlit, a pass mixing it in lit; lighting comes
+    // back afterwards. Either way the blending is left on, by source alpha.
     if (c.flags & HasReflectionImage) {
-        EXPECT_FALSE(rec.passes.back().lighting);
+        EXPECT_EQ(rec.passes.back().lighting, c.passes.size() == 1);
+        EXPECT_TRUE(rec.state.enabled[RenderState::cachedCapIndex(GL_BLEND)]);
+        EXPECT_EQ(rec.blendSource, GLenum(GL_SRC_ALPHA));
+        EXPECT_EQ(rec.blendDestination, GLenum(GL_ONE_MINUS_SRC_ALPHA));
     }
     EXPECT_TRUE(rec.state.enabled[RenderState::cachedCapIndex(GL_LIGHTING)]);
     ASSERT_FALSE(rec.calls.empty());

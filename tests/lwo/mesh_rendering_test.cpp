@@ -1,7 +1,8 @@
 // Surfaces drawn on an offscreen Mesa context, one table case each: colour, additive,
 // transparent and alpha-tested surfaces, the two-unit and one-unit forms of a
-// colour-and-luminosity surface giving the same picture, and immediate mode giving the
-// picture client arrays give.
+// colour-and-luminosity surface giving the same picture, a reflection image mixed in by a
+// combiner or blended by a pass of its own giving the same picture, and immediate mode giving
+// the picture client arrays give.
 
 #include "lwo/mesh.h"
 #include "platform/gl/gl_caps.h"
@@ -44,8 +45,9 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
 enum Passes { OpaquePass = 1, AdditivePass = 2, TransparentPass = 4, AllPasses = 7 };
 
 // What the driver offers a step: everything Mesa has, one texture unit's worth of adding
-// (no GL_EXT_texture_env_add), or no client arrays (immediate mode).
-enum class Driver { Mesa, WithoutEnvAdd, ImmediateMode };
+// (no GL_EXT_texture_env_add), no combiner with four inputs (no GL_NV_texture_env_combine4),
+// or no client arrays (immediate mode).
+enum class Driver { Mesa, WithoutEnvAdd, WithoutCombine4, ImmediateMode };
 
 // A pixel of the 32 × 32 picture and the colour it should have.
 struct Probe {
@@ -78,6 +80,9 @@ struct RenderCase {
     float alphaRef;
     std::vector<Layer> layers;
     std::vector<Step> steps;  // drawn in turn on the same mesh and render state
+    // The diffuse colour and the reflectivity that tint a reflection image.
+    float diffuse[3] = {1, 1, 1};
+    float reflectivity = 0;
 };
 void PrintTo(const RenderCase& c, std::ostream* out) { *out << c.name; }
 
@@ -134,6 +139,41 @@ const RenderCase renderCases[] = {
      .layers = {{ColorChannel, 1, {128, 128, 128, 255}}, {LuminosityChannel, 1, {64, 0, 0, 255}}},
      .steps = {{Driver::Mesa, OpaquePass, false, {{centre, centre, {192, 128, 128}, "two units"}}},
                {Driver::WithoutEnvAdd, OpaquePass, true, {{centre, centre, {192, 128, 128}, "one unit, two passes"}}}}},
+    // colour × 0.75 + image × diffuse × 0.25 over (200, 100, 50), the image (40, 220, 120)
+    // and the diffuse colour (1, 0.5, 1): mixed in one pass or blended by a second.
+    {.name = "ReflectionImageOverTheColourMap",
+     .flags = HasColorMap | HasReflectionImage,
+     .colour = {1, 1, 1},
+     .opacity = 1,
+     .lit = true,
+     .alphaRef = 1,
+     .layers = {{ColorChannel, 1, {200, 100, 50, 255}}, {ReflectionImageChannel, 1, {40, 220, 120, 255}}},
+     .steps = {{Driver::Mesa, AllPasses, false, {{centre, centre, {160, 103, 68}, "one pass"}}},
+               {Driver::WithoutCombine4, AllPasses, true, {{centre, centre, {160, 103, 68}, "two passes"}}}},
+     .diffuse = {1, 0.5f, 1},
+     .reflectivity = 0.25f},
+    // The lit colour (0.8, 0.4, 0.2) × 0.5 + the image × 0.5; a reflectivity above 1 is full
+    // reflection either way.
+    {.name = "ReflectionImageOverTheLitColour",
+     .flags = HasReflectionImage,
+     .colour = {0.8f, 0.4f, 0.2f},
+     .opacity = 1,
+     .lit = true,
+     .alphaRef = 1,
+     .layers = {{ReflectionImageChannel, 1, {40, 220, 120, 255}}},
+     .steps = {{Driver::Mesa, AllPasses, false, {{centre, centre, {122, 161, 86}, "one pass"}}},
+               {Driver::WithoutCombine4, AllPasses, true, {{centre, centre, {122, 161, 86}, "two passes"}}}},
+     .reflectivity = 0.5f},
+    {.name = "FullReflection",
+     .flags = HasReflectionImage,
+     .colour = {0.8f, 0.4f, 0.2f},
+     .opacity = 1,
+     .lit = true,
+     .alphaRef = 1,
+     .layers = {{ReflectionImageChannel, 1, {40, 220, 120, 255}}},
+     .steps = {{Driver::Mesa, AllPasses, false, {{centre, centre, {40, 220, 120}, "one pass"}}},
+               {Driver::WithoutCombine4, AllPasses, true, {{centre, centre, {40, 220, 120}, "two passes"}}}},
+     .reflectivity = 1.5f},
     {.name = "ImmediateModeDrawsWhatArraysDraw",
      .flags = HasColorMap | HasDiffuseMap,
      .colour = {1, 1, 1},
@@ -154,8 +194,8 @@ protected:
         ASSERT_TRUE(context_.ok());
         savedCaps_ = glCaps;
         loadGlExtensions();
-        // Every case uses both units and adds on them unless a step says otherwise.
-        ASSERT_TRUE(glCaps.ARB_multitexture && glCaps.EXT_texture_env_add);
+        // Every case uses both units, adds on them and mixes on them unless a step says otherwise.
+        ASSERT_TRUE(glCaps.ARB_multitexture && glCaps.EXT_texture_env_add && glCaps.NV_texture_env_combine4);
         ASSERT_GE(glCaps.maxTextureUnits, 2);
         mesaCaps_ = glCaps;
         savedState_ = renderState;
@@ -185,6 +225,7 @@ protected:
         glCaps = mesaCaps_;
         renderSettings.noClientArrays = 0;
         if (driver == Driver::WithoutEnvAdd) glCaps.EXT_texture_env_add = 0;
+        if (driver == Driver::WithoutCombine4) glCaps.NV_texture_env_combine4 = 0;
         if (driver == Driver::ImmediateMode) renderSettings.noClientArrays = 1;
     }
     void draw(int passes) {
@@ -201,6 +242,8 @@ protected:
         s->diffuse[3] = c.opacity;
         s->emission[3] = c.opacity;
         s->alphaRef = c.alphaRef;
+        for (int i = 0; i < 3; ++i) s->diffuse[i] = c.diffuse[i];
+        s->reflectivity = c.reflectivity;
         for (const Layer& layer : c.layers) s->textures[layer.channel] = texture(layer.width, layer.rgba.data());
         VertexStream& b = s->base;
         b.setPositions({-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0});

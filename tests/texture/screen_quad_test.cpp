@@ -178,6 +178,24 @@ TEST_F(ScreenQuad, OtherUnitsAreSwitchedOffAndUnitZeroKeepsTheQuadsTexture) {
     other->release();
 }
 
+TEST_F(ScreenQuad, TheMeansWeightsAreConstantsTheRenderStateKnows) {
+    // Whoever sets a unit's constant colour next through the render state reaches the driver
+    // only if the state knows what the mean left there.
+    if (glCaps.maxTextureUnits < 2) GTEST_SKIP() << "one texture unit";
+    auto card = cardTexture();
+    const TexCoordRect whole{0, 0, 1, 1};
+    const TexCoordRect layers[] = {whole, whole};
+    const float weights[] = {1, 3};
+    ASSERT_TRUE(drawScreenQuadMean(card.get(), 0, 0, 1, 1, layers, weights, 2, GL_ONE, GL_ZERO));
+    EXPECT_EQ(renderState->units[1].appliedEnvColor[0], 0.25f);
+    glActiveTexture(GL_TEXTURE1);
+    GLfloat constant[4] = {};
+    glGetTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, constant);
+    glActiveTexture(GL_TEXTURE0 + renderState->activeUnit);
+    EXPECT_EQ(constant[0], 0.25f);
+    card->release();
+}
+
 TEST_F(ScreenQuad, ItsArraysOutliveTheCall) {
     // Whoever draws next with unit 0's coordinate request still reads the quad's arrays.
     auto card = cardTexture();

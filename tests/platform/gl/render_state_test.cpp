@@ -49,6 +49,10 @@ GlDispatch recorder() {
     d.texEnvf = [](GLenum target, GLenum name, GLfloat v) {
         calls.push_back({"glTexEnvf", double(target), double(name), double(v)});
     };
+    // The colour's red and alpha are written down.
+    d.texEnvfv = [](GLenum target, GLenum name, const GLfloat* v) {
+        calls.push_back({"glTexEnvfv", double(target), double(name), double(v[0]) + double(v[3]) / 1000});
+    };
     d.matrixMode = [](GLenum mode) { calls.push_back({"glMatrixMode", double(mode)}); };
     d.loadIdentity = [] { calls.push_back({"glLoadIdentity"}); };
     d.translatef = [](GLfloat x, GLfloat y, GLfloat z) { calls.push_back({"glTranslatef", x, y, z}); };
@@ -363,8 +367,32 @@ TEST_F(RenderStateCalls, CombineParametersFollowTheModeAndTheDirtyFlag) {
     EXPECT_THAT(take(), ::testing::ElementsAre(texEnv(GL_COMBINE_RGB, GL_REPLACE), texEnv(GL_SOURCE0_RGB, GL_TEXTURE)));
     EXPECT_EQ(u0.combineDirty, 0);
 
-    for (int i = 0; i < 20; ++i) u0.addCombineParam(GL_SOURCE0_RGB, i);  // room for sixteen pairs only
+    // NV_texture_env_combine4 takes a list the same way; its constant colour goes out once
+    // when it changes.
+    u0.setEnvMode(GL_COMBINE4_NV);
+    u0.addCombineParam(GL_SOURCE3_RGB_NV, GL_CONSTANT);
+    u0.setEnvColor(0.5f, 0.25f, 0.25f, 0.125f);
+    state.applyTextureUnits();
+    const Call envColor{"glTexEnvfv", double(GL_TEXTURE_ENV), double(GL_TEXTURE_ENV_COLOR), 0.5 + 0.125 / 1000};
+    EXPECT_THAT(take(), ::testing::ElementsAre(texEnv(GL_TEXTURE_ENV_MODE, GL_COMBINE4_NV),
+                                               texEnv(GL_SOURCE3_RGB_NV, GL_CONSTANT), envColor));
+    state.applyTextureUnits();
+    EXPECT_THAT(take(), ::testing::IsEmpty());
+
+    for (int i = 0; i < 30; ++i) u0.addCombineParam(GL_SOURCE0_RGB, i);  // room for twenty pairs only
     EXPECT_EQ(u0.combineCount, TextureUnitState::maxCombineParams);
+}
+
+TEST_F(RenderStateCalls, TheConstantColourIsSetOnTheUnitThatWantsIt) {
+    state.units[0].want2D = 1;
+    state.units[1].want2D = 1;
+    state.applyTextureUnits();
+    take();
+    ASSERT_EQ(state.activeUnit, 1);
+    state.units[0].setEnvColor(1.0f, 0.0f, 0.0f, 0.5f);
+    state.applyTextureUnits();
+    EXPECT_THAT(take(), ::testing::ElementsAre(
+                            active(0), Call{"glTexEnvfv", double(GL_TEXTURE_ENV), double(GL_TEXTURE_ENV_COLOR), 1.0005}));
 }
 
 TEST_F(RenderStateCalls, EnablingTheCubeTargetRebindsOnlyOnTheEntryUnit) {
