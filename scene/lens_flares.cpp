@@ -1,5 +1,6 @@
 #include "scene/lens_flares.h"
 
+#include "platform/gl/gl_caps.h"
 #include "platform/gl/gl_dispatch.h"
 #include "platform/gl/render_state.h"
 #include "platform/screen_size.h"
@@ -16,18 +17,30 @@ namespace {
 
 Vec3 plus(const Vec3& a, const Vec3& b, float s) { return {a.x + b.x * s, a.y + b.y * s, a.z + b.z * s}; }
 
-// One GL_QUADS quad centred on z with half-axes a and b.
-void drawFlareQuad(const Vec3& z, const Vec3& a, const Vec3& b) {
-    static const GLfloat st[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    static const float signs[4][2] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
+// One GL_QUADS quad centred on z with half-axes a and b, texture coordinates (0, 0) at
+// z + a + b and (1, 1) at z − a − b; only the part over `box` is drawn.
+void drawFlareQuad(const Vec3& z, const Vec3& a, const Vec3& b, const TexCoordBox& box = {}) {
+    const GLfloat st[4][2] = {{box.s0, box.t0}, {box.s1, box.t0}, {box.s1, box.t1}, {box.s0, box.t1}};
     glDispatch.begin(GL_QUADS);
-    for (int i = 0; i < 4; ++i) {
-        const Vec3 corner = plus(plus(z, a, signs[i][0]), b, signs[i][1]);
+    for (const auto& c : st) {
+        const Vec3 corner = plus(plus(z, a, 1.0f - 2.0f * c[0]), b, 1.0f - 2.0f * c[1]);
         const GLfloat v[3] = {corner.x, corner.y, corner.z};
-        glDispatch.texCoord2fv(st[i]);
+        glDispatch.texCoord2fv(c);
         glDispatch.vertex3fv(v);
     }
     glDispatch.end();
+}
+
+// Pixels between the window positions of two world points under the clip matrix; 0 when
+// either is on or behind the eye's plane.
+float pixelsBetween(const Mat4& clip, const Vec3& p, const Vec3& q) {
+    Vec4 a, b;
+    mat4TransformVec4(clip, Vec4{p.x, p.y, p.z, 1.0f}, a);
+    mat4TransformVec4(clip, Vec4{q.x, q.y, q.z, 1.0f}, b);
+    if (!(a.w > 0.0f && b.w > 0.0f)) return 0.0f;
+    const float dx = (a.x / a.w - b.x / b.w) * 0.5f * static_cast<float>(screenWidth);
+    const float dy = (a.y / a.w - b.y / b.w) * 0.5f * static_cast<float>(screenHeight);
+    return std::sqrt(dx * dx + dy * dy);
 }
 
 // Whether a colour-masked quad at the light changes the depth buffer around its pixel:
@@ -110,6 +123,28 @@ void flareClipMatrix(const SceneCamera& camera, Mat4& out) {
     mat4Multiply(frustum, view, out);
 }
 
+TexCoordBox flareSpriteBox(const std::vector<TexCoordBox>& levelBoxes, float narrowestPixels, float widestPixels,
+                           float lodBias) {
+    if (levelBoxes.empty() || !(narrowestPixels > 0.0f) || !(widestPixels >= narrowestPixels) ||
+        !std::isfinite(widestPixels) || !std::isfinite(lodBias))
+        return {};
+    // Texels per pixel, as a level of detail: at or below 0 the texture is magnified and only
+    // level 0 is read; above, the two levels around it are blended.
+    const int last = static_cast<int>(levelBoxes.size()) - 1;
+    const float edge = std::ldexp(1.0f, last);
+    const float finest = std::log2(edge / widestPixels) + lodBias;
+    const float coarsest = std::log2(edge / narrowestPixels) + lodBias;
+    const int from = std::clamp(static_cast<int>(std::floor(finest)) - 1, 0, last);
+    const int to = std::clamp(static_cast<int>(std::floor(coarsest)) + 2, 0, last);
+    TexCoordBox box = levelBoxes[static_cast<std::size_t>(from)];
+    for (int level = from + 1; level <= to; ++level) {
+        const TexCoordBox& b = levelBoxes[static_cast<std::size_t>(level)];
+        box = {std::min(box.s0, b.s0), std::min(box.t0, b.t0), std::max(box.s1, b.s1), std::max(box.t1, b.t1)};
+    }
+    return {std::clamp(box.s0, 0.0f, 1.0f), std::clamp(box.t0, 0.0f, 1.0f), std::clamp(box.s1, 0.0f, 1.0f),
+            std::clamp(box.t1, 0.0f, 1.0f)};
+}
+
 bool flareScreenPosition(const Mat4& clip, const Vec3& point, int width, int height, int& xs, int& ys) {
     Vec4 at;
     mat4TransformVec4(clip, Vec4{point.x, point.y, point.z, 1.0f}, at);
@@ -176,9 +211,19 @@ void drawLensFlares(Scene& scene) {
             Vec3 a = layout.j, b = layout.k;
             vec3Scale(a, half);
             vec3Scale(b, half);
-            rs.units[0].texture = scene.flareTextures[k];
+            Texture* texture = scene.flareTextures[k];
+            rs.units[0].texture = texture;
             rs.applyTextureUnits();
-            drawFlareQuad(flareSpriteCentre(layout, k), a, b);
+            // Where the picture is black the additive sprite adds nothing: only the rest is
+            // drawn, at the same place and with the same coordinates.
+            const Vec3 centre = flareSpriteCentre(layout, k);
+            const float alongA = 2.0f * pixelsBetween(clip, centre, plus(centre, a, 1.0f));
+            const float alongB = 2.0f * pixelsBetween(clip, centre, plus(centre, b, 1.0f));
+            const float bias = glCaps.EXT_texture_lod_bias && texture ? texture->lodBias : 0.0f;
+            drawFlareQuad(centre, a, b,
+                          texture ? flareSpriteBox(texture->unblackBoxes, std::min(alongA, alongB),
+                                                   std::max(alongA, alongB), bias)
+                                  : TexCoordBox{});
         }
     }
 

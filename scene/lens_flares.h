@@ -6,6 +6,9 @@
 
 #include "math/matrix.h"
 #include "math/vector.h"
+#include "texture/texture.h"
+
+#include <vector>
 
 class Scene;
 class SceneCamera;
@@ -38,6 +41,14 @@ void flareClipMatrix(const SceneCamera& camera, Mat4& out);
 // lands nowhere on the window: off it, on or behind the eye's plane (clip w ≤ 0), or not at
 // a finite place (a scene whose values ran to infinity or NaN).
 bool flareScreenPosition(const Mat4& clip, const Vec3& point, int width, int height, int& xs, int& ys);
+
+// The part of a sprite's square that can add light, in its texture's coordinates: the union
+// of the boxes outside which the texture is black (`levelBoxes`, one per mip level, from
+// level 0) over the levels a sprite `pixelsAcross` pixels wide (from narrowest to widest) can
+// sample with this LOD bias, a level more on either side; the whole square when the boxes
+// are unknown (empty) or the size is not a positive number.
+TexCoordBox flareSpriteBox(const std::vector<TexCoordBox>& levelBoxes, float narrowestPixels, float widestPixels,
+                           float lodBias);
 
 // The flare pass of a scene, with its camera's projection and view and its lights current.
 void drawLensFlares(Scene& scene);

@@ -7,6 +7,13 @@
 
 #include <SDL2/SDL_opengl.h>
 
+#include <vector>
+
+// A rectangle of texture coordinates, s0 ≤ s1 and t0 ≤ t1.
+struct TexCoordBox {
+    float s0 = 0.0f, t0 = 0.0f, s1 = 1.0f, t1 = 1.0f;
+};
+
 class Texture : public GlTexture {
 public:
     // Builds the texture the request describes. A picture that cannot be read leaves
@@ -34,6 +41,11 @@ public:
     void copyFromFramebuffer(int edge);
     // Sets a 2D texture's minification filter and its wrap mode in both directions.
     void setSampling(GLenum minFilter, GLenum wrap);
+
+    // Per mip level of a picture, the coordinates outside which a bilinear sample of that
+    // level is exactly black: where an additive layer of it adds nothing. Empty when unknown
+    // (other kinds, a compressed picture), which means the whole texture.
+    std::vector<TexCoordBox> unblackBoxes;
 
 protected:
     // A texture without a GL object (glName 0), for stand-ins that are bound but never built

@@ -28,16 +28,19 @@ void buildPicture(Texture& texture, const TextureDesc& desc) {
     glDispatch.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(desc.wrapS));
     glDispatch.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(desc.wrapT));
 
-    const GLint internalFormat = static_cast<GLint>(pictureInternalFormat(desc, renderSettings.useCompression != 0));
+    const bool compressed = renderSettings.useCompression != 0;
+    const GLint internalFormat = static_cast<GLint>(pictureInternalFormat(desc, compressed));
     const int levels = pictureMipLevels(picture->width, desc.minFilter);
     int edge = picture->width;
     std::uint8_t* pixels = picture->pixels.data();
     glDispatch.pixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glDispatch.texImage2D(GL_TEXTURE_2D, 0, internalFormat, edge, edge, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    if (!compressed) texture.unblackBoxes.push_back(unblackBox(pixels, edge));
     for (int level = 1; level < levels; ++level) {
         halveMipLevel(pixels, edge);
         edge /= 2;
         glDispatch.texImage2D(GL_TEXTURE_2D, level, internalFormat, edge, edge, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        if (!compressed) texture.unblackBoxes.push_back(unblackBox(pixels, edge));
     }
 }
 
@@ -78,6 +81,26 @@ void refuseCubeMapFromFiles(Texture& texture) {
 }
 
 }  // namespace
+
+TexCoordBox unblackBox(const std::uint8_t* rgba, int edge) {
+    int x0 = edge, y0 = edge, x1 = -1, y1 = -1;
+    for (int y = 0; y < edge; ++y)
+        for (int x = 0; x < edge; ++x) {
+            const std::uint8_t* p = rgba + 4 * (static_cast<std::size_t>(y) * edge + x);
+            if ((p[0] | p[1] | p[2]) == 0) continue;
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+        }
+    if (x1 < 0) return {0.5f, 0.5f, 0.5f, 0.5f};
+    // A texel on the border wraps round into the opposite border's samples.
+    if (x0 == 0 || y0 == 0 || x1 == edge - 1 || y1 == edge - 1) return {};
+    // A bilinear sample reads the texels whose centres lie within one texel of it.
+    const float texel = 1.0f / static_cast<float>(edge);
+    return {(static_cast<float>(x0) - 0.5f) * texel, (static_cast<float>(y0) - 0.5f) * texel,
+            (static_cast<float>(x1) + 1.5f) * texel, (static_cast<float>(y1) + 1.5f) * texel};
+}
 
 std::unique_ptr<Image> preparePicture(const TextureDesc& desc, int maxEdge, float* lodBias) {
     std::unique_ptr<Image> picture = loadPicture(nameOrNull(desc.fileName), desc.fileKind);

@@ -7,6 +7,7 @@
 #include "texture/texture.h"
 #include "texture/texture_desc.h"
 
+#include <cstdint>
 #include <memory>
 
 // Builds the GL object of a texture whose isCubeMap and lodBias are still 0, by the
@@ -24,3 +25,7 @@ GLenum pictureInternalFormat(const TextureDesc& desc, bool useCompression);
 // Levels a picture texture of this edge uploads: 1 with GL_NEAREST minification, else the
 // whole chain down to 1 × 1.
 int pictureMipLevels(int edge, GLenum minFilter);
+// The coordinates outside which a bilinear sample of these edge × edge RGBA texels (wrapping
+// round) is exactly black: the box of the texels with colour, widened by a texel; the whole
+// texture when one lies on the border, an empty box at the centre when none has colour.
+TexCoordBox unblackBox(const std::uint8_t* rgba, int edge);

@@ -4,10 +4,13 @@
 
 #include "scene/lens_flares.h"
 
+#include "platform/gl/gl_dispatch.h"
 #include "tests/scene/scene_render_support.h"
 #include "tests/texture/picture_fixtures.h"
 #include "texture/texture_cache.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <string>
@@ -103,6 +106,44 @@ TEST(FlareArithmetic, OnlyPointsAheadAndOnTheWindowHaveAScreenPosition) {
     EXPECT_FALSE(flareScreenPosition(broken, {0, 0, -20}, 64, 48, xs, ys));
 }
 
+// Boxes of a 16-texel texture's five levels: lit in its middle down to level 2, then to the
+// border.
+const std::vector<TexCoordBox> middleLit = {
+    {0.40f, 0.40f, 0.60f, 0.60f}, {0.35f, 0.35f, 0.65f, 0.65f}, {0.25f, 0.30f, 0.75f, 0.70f}, {}, {}};
+
+TEST(FlareArithmetic, TheSpriteBoxCoversTheLevelsItsSizeCanSample) {
+    const struct {
+        const char* name;
+        float narrowest, widest, bias;
+        TexCoordBox want;
+    } cases[] = {
+        // 16 texels over 64 pixels: magnified, level 0 only.
+        {"magnified", 64, 64, 0, {0.40f, 0.40f, 0.60f, 0.60f}},
+        // Over 17 pixels, just magnified: level 1 too, in case the driver finds it minified.
+        {"just magnified", 17, 17, 0, {0.35f, 0.35f, 0.65f, 0.65f}},
+        // Over 12 pixels: levels 0 and 1 blended; one more either side.
+        {"slightly minified", 12, 12, 0, {0.25f, 0.30f, 0.75f, 0.70f}},
+        // A bias of −1 reads a level finer.
+        {"slightly minified, sharpened", 6, 6, -1, {0.25f, 0.30f, 0.75f, 0.70f}},
+        // The narrow side decides the coarsest level: 3 pixels reads level 2 and 3.
+        {"squeezed", 3, 64, 0, {}},
+        {"far off", 1, 1, 0, {}},
+        {"no size", 0, 0, 0, {}},
+        {"not a number", std::numeric_limits<float>::quiet_NaN(), 64, 0, {}},
+        {"infinitely wide", 64, std::numeric_limits<float>::infinity(), 0, {}},
+    };
+    for (const auto& c : cases) {
+        const TexCoordBox got = flareSpriteBox(middleLit, c.narrowest, c.widest, c.bias);
+        EXPECT_FLOAT_EQ(got.s0, c.want.s0) << c.name;
+        EXPECT_FLOAT_EQ(got.t0, c.want.t0) << c.name;
+        EXPECT_FLOAT_EQ(got.s1, c.want.s1) << c.name;
+        EXPECT_FLOAT_EQ(got.t1, c.want.t1) << c.name;
+    }
+    const TexCoordBox unknown = flareSpriteBox({}, 64, 64, 0);
+    EXPECT_EQ(unknown.s1 - unknown.s0, 1.0f);
+    EXPECT_EQ(unknown.t1 - unknown.t0, 1.0f);
+}
+
 using LensFlares = RenderedScene;
 
 std::string flareScene(float lightX, float lightFileZ, const std::string& more = "") {
@@ -145,6 +186,76 @@ TEST_F(LensFlares, FadeFollowsTheDepthTestOverScenetime) {
             EXPECT_FLOAT_EQ(light.flareLastFrame, float(i) * 3) << c.name;
         }
     }
+}
+
+// Sprites whose pictures are black round a lit spot are drawn over the spot only, as far as
+// the levels they sample spread it, and the frame is the one whole sprites draw.
+TEST_F(LensFlares, OnlyThePartOfASpriteThatCanAddLightIsDrawn) {
+    // 32 × 32, black but for a 4 × 4 spot: the coarser a level, the wider the spot spreads.
+    fixtures::Bytes middle(32 * 32 * 3, 0);
+    for (int y = 10; y < 14; ++y)
+        for (int x = 10; x < 14; ++x)
+            for (int c = 0; c < 3; ++c) middle[std::size_t(3 * (32 * y + x) + c)] = 255;
+    for (int i = 1; i <= 5; ++i) write("flares/flare0" + std::to_string(i) + ".jpg", fixtures::jpeg(middle, 32, 32, 3));
+    textureCache.release();
+
+    // The sprites drawn inside their squares, and all drawn (the depth test's quad before
+    // them writes no colour).
+    static int inside, sprites;
+    static float lowest, highest;
+    static GLboolean writes[4];
+    GlDispatch watching = glDispatch;
+    static GlDispatch forward;
+    forward = glDispatch;
+    watching.begin = [](GLenum mode) {
+        forward.getBooleanv(GL_COLOR_WRITEMASK, writes);
+        lowest = 1, highest = 0;
+        forward.begin(mode);
+    };
+    watching.texCoord2fv = [](const GLfloat* st) {
+        lowest = std::min({lowest, st[0], st[1]});
+        highest = std::max({highest, st[0], st[1]});
+        forward.texCoord2fv(st);
+    };
+    watching.end = [] {
+        forward.end();
+        if (!writes[0]) return;
+        ++sprites;
+        inside += lowest > 0 && highest < 1;
+    };
+    const auto frame = [&](bool trimmed) {
+        auto scene = load(flareScene(1, 20));
+        scene->lights[0]->flareFade = 1;
+        scene->fetchFlareTextures();
+        if (!trimmed)
+            for (Texture* t : scene->flareTextures) t->unblackBoxes.clear();
+        inside = sprites = 0;
+        clear();
+        ScopedGlDispatch watch(watching);
+        scene->render(0);
+        std::vector<Rgb> picture;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) picture.push_back(at(x, y));
+        return picture;
+    };
+    // The cache shares the pictures: the whole sprites, which forget where they are black,
+    // come second.
+    const std::vector<Rgb> trimmed = frame(true);
+    EXPECT_EQ(sprites, flareSpriteCount);
+    EXPECT_GT(inside, 0) << "no sprite was drawn over less than its square";
+    const std::vector<Rgb> whole = frame(false);
+    EXPECT_EQ(sprites, flareSpriteCount);
+    EXPECT_EQ(inside, 0);
+    ASSERT_EQ(whole.size(), trimmed.size());
+    int largest = 0, lit = 0;
+    for (std::size_t i = 0; i < whole.size(); ++i)
+        for (int c = 0; c < 3; ++c) {
+            largest = std::max(largest, std::abs(whole[i][c] - trimmed[i][c]));
+            lit += whole[i][c] > 0;
+        }
+    EXPECT_LE(largest, 1);
+    EXPECT_GT(lit, 0) << "the sprites drew nothing";
+    textureCache.release();
 }
 
 // A camera whose values ran to NaN puts the light nowhere on the screen: the flare fades out

@@ -11,6 +11,7 @@
 #include "tests/support/gl_context.h"
 #include "tests/texture/picture_fixtures.h"
 #include "texture/normalizer_cube_map.h"
+#include "texture/texture_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,62 @@ TEST_F(TextureBuild, MipLevelsHoldTheBoxFilteredPicture) {
     EXPECT_EQ(readLevel(GL_TEXTURE_2D, 2, GL_RED, 1), (Bytes{76}));
     EXPECT_EQ(readLevel(GL_TEXTURE_2D, 2, GL_ALPHA, 1), (Bytes{255}));
     texture.release();
+}
+
+TEST(UnblackBox, IsTheColouredTexelsWidenedByATexel) {
+    // 8 × 8 RGBA texels, black unless listed: (x, y, red, alpha).
+    struct Texel {
+        int x, y, red, alpha;
+    };
+    const struct {
+        const char* name;
+        std::vector<Texel> texels;
+        TexCoordBox want;
+    } cases[] = {
+        {"one texel", {{3, 5, 200, 255}}, {2.5f / 8, 4.5f / 8, 4.5f / 8, 6.5f / 8}},
+        {"two corners of a block", {{2, 1, 1, 255}, {5, 6, 9, 255}}, {1.5f / 8, 0.5f / 8, 6.5f / 8, 7.5f / 8}},
+        // Colour counts whatever the alpha; an alpha without colour adds nothing.
+        {"colour without alpha", {{4, 4, 50, 0}}, {3.5f / 8, 3.5f / 8, 5.5f / 8, 5.5f / 8}},
+        {"alpha without colour", {{4, 4, 0, 255}}, {0.5f, 0.5f, 0.5f, 0.5f}},
+        {"all black", {}, {0.5f, 0.5f, 0.5f, 0.5f}},
+        // A texel on the border reaches the opposite one through the wrap.
+        {"on the left border", {{0, 3, 10, 255}}, {}},
+        {"on the bottom border", {{3, 7, 10, 255}}, {}},
+    };
+    for (const auto& c : cases) {
+        Bytes rgba(8 * 8 * 4, 0);
+        for (const Texel& t : c.texels) {
+            rgba[std::size_t(4 * (8 * t.y + t.x))] = std::uint8_t(t.red);
+            rgba[std::size_t(4 * (8 * t.y + t.x) + 3)] = std::uint8_t(t.alpha);
+        }
+        const TexCoordBox got = unblackBox(rgba.data(), 8);
+        EXPECT_FLOAT_EQ(got.s0, c.want.s0) << c.name;
+        EXPECT_FLOAT_EQ(got.t0, c.want.t0) << c.name;
+        EXPECT_FLOAT_EQ(got.s1, c.want.s1) << c.name;
+        EXPECT_FLOAT_EQ(got.t1, c.want.t1) << c.name;
+    }
+}
+
+TEST_F(TextureBuild, EveryLevelOfAPictureKnowsWhereItIsBlack) {
+    // 4 × 4, lit at (1, 1) only: level 0 round it, level 1 (2 × 2, the texel (0, 0)) and
+    // level 2 reach the border.
+    Bytes rgb(4 * 4 * 3, 0);
+    rgb[3 * (4 * 1 + 1)] = 255;
+    TextureDesc desc;
+    desc.fileName = tgaFile("dot.tga", 4, 4, rgb);
+    Texture texture(desc);
+    ASSERT_EQ(texture.unblackBoxes.size(), 3u);
+    EXPECT_FLOAT_EQ(texture.unblackBoxes[0].s0, 0.5f / 4);
+    EXPECT_FLOAT_EQ(texture.unblackBoxes[0].s1, 2.5f / 4);
+    EXPECT_FLOAT_EQ(texture.unblackBoxes[1].s0, 0.0f);
+    EXPECT_FLOAT_EQ(texture.unblackBoxes[2].s1, 1.0f);
+    texture.release();
+
+    // A compressed picture's black may not stay black: unknown.
+    renderSettings.useCompression = 1;
+    Texture packed(desc);
+    EXPECT_TRUE(packed.unblackBoxes.empty());
+    packed.release();
 }
 
 // A 2 × 2 picture of 200 grey with a mask of 0, 30, 90 and 255: the alpha modes 3 and 4 take
