@@ -139,8 +139,8 @@ const RenderCase renderCases[] = {
      .layers = {{ColorChannel, 1, {128, 128, 128, 255}}, {LuminosityChannel, 1, {64, 0, 0, 255}}},
      .steps = {{Driver::Mesa, OpaquePass, false, {{centre, centre, {192, 128, 128}, "two units"}}},
                {Driver::WithoutEnvAdd, OpaquePass, true, {{centre, centre, {192, 128, 128}, "one unit, two passes"}}}}},
-    // colour × 0.75 + image × diffuse × 0.25 over (200, 100, 50), the image (40, 220, 120)
-    // and the diffuse colour (1, 0.5, 1): mixed in one pass or blended by a second.
+    // A reflectivity above 1 is full reflection, tinted by the diffuse colour (1, 0.5, 1):
+    // the image (40, 220, 120) covers the colour map, mixed in one pass or blended by a second.
     {.name = "ReflectionImageOverTheColourMap",
      .flags = HasColorMap | HasReflectionImage,
      .colour = {1, 1, 1},
@@ -148,12 +148,11 @@ const RenderCase renderCases[] = {
      .lit = true,
      .alphaRef = 1,
      .layers = {{ColorChannel, 1, {200, 100, 50, 255}}, {ReflectionImageChannel, 1, {40, 220, 120, 255}}},
-     .steps = {{Driver::Mesa, AllPasses, false, {{centre, centre, {160, 103, 68}, "one pass"}}},
-               {Driver::WithoutCombine4, AllPasses, true, {{centre, centre, {160, 103, 68}, "two passes"}}}},
+     .steps = {{Driver::Mesa, AllPasses, false, {{centre, centre, {40, 110, 120}, "one pass"}}},
+               {Driver::WithoutCombine4, AllPasses, true, {{centre, centre, {40, 110, 120}, "two passes"}}}},
      .diffuse = {1, 0.5f, 1},
-     .reflectivity = 0.25f},
-    // The lit colour (0.8, 0.4, 0.2) × 0.5 + the image × 0.5; a reflectivity above 1 is full
-    // reflection either way.
+     .reflectivity = 1.5f},
+    // The lit colour (0.8, 0.4, 0.2) × 0.5 + the image × 0.5.
     {.name = "ReflectionImageOverTheLitColour",
      .flags = HasReflectionImage,
      .colour = {0.8f, 0.4f, 0.2f},
@@ -164,16 +163,6 @@ const RenderCase renderCases[] = {
      .steps = {{Driver::Mesa, AllPasses, false, {{centre, centre, {122, 161, 86}, "one pass"}}},
                {Driver::WithoutCombine4, AllPasses, true, {{centre, centre, {122, 161, 86}, "two passes"}}}},
      .reflectivity = 0.5f},
-    {.name = "FullReflection",
-     .flags = HasReflectionImage,
-     .colour = {0.8f, 0.4f, 0.2f},
-     .opacity = 1,
-     .lit = true,
-     .alphaRef = 1,
-     .layers = {{ReflectionImageChannel, 1, {40, 220, 120, 255}}},
-     .steps = {{Driver::Mesa, AllPasses, false, {{centre, centre, {40, 220, 120}, "one pass"}}},
-               {Driver::WithoutCombine4, AllPasses, true, {{centre, centre, {40, 220, 120}, "two passes"}}}},
-     .reflectivity = 1.5f},
     {.name = "ImmediateModeDrawsWhatArraysDraw",
      .flags = HasColorMap | HasDiffuseMap,
      .colour = {1, 1, 1},
