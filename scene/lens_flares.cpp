@@ -19,7 +19,7 @@ Vec3 plus(const Vec3& a, const Vec3& b, float s) { return {a.x + b.x * s, a.y + 
 
 // One GL_QUADS quad centred on z with half-axes a and b, texture coordinates (0, 0) at
 // z + a + b and (1, 1) at z − a − b; only the part over `box` is drawn.
-void drawFlareQuad(const Vec3& z, const Vec3& a, const Vec3& b, const TexCoordBox& box = {}) {
+void drawFlareQuad(const Vec3& z, const Vec3& a, const Vec3& b, const TexCoordRect& box = {}) {
     const GLfloat st[4][2] = {{box.s0, box.t0}, {box.s1, box.t0}, {box.s1, box.t1}, {box.s0, box.t1}};
     glDispatch.begin(GL_QUADS);
     for (const auto& c : st) {
@@ -123,7 +123,7 @@ void flareClipMatrix(const SceneCamera& camera, Mat4& out) {
     mat4Multiply(frustum, view, out);
 }
 
-TexCoordBox flareSpriteBox(const std::vector<TexCoordBox>& levelBoxes, float narrowestPixels, float widestPixels,
+TexCoordRect flareSpriteBox(const std::vector<TexCoordRect>& levelBoxes, float narrowestPixels, float widestPixels,
                            float lodBias) {
     if (levelBoxes.empty() || !(narrowestPixels > 0.0f) || !(widestPixels >= narrowestPixels) ||
         !std::isfinite(widestPixels) || !std::isfinite(lodBias))
@@ -136,9 +136,9 @@ TexCoordBox flareSpriteBox(const std::vector<TexCoordBox>& levelBoxes, float nar
     const float coarsest = std::log2(edge / narrowestPixels) + lodBias;
     const int from = std::clamp(static_cast<int>(std::floor(finest)) - 1, 0, last);
     const int to = std::clamp(static_cast<int>(std::floor(coarsest)) + 2, 0, last);
-    TexCoordBox box = levelBoxes[static_cast<std::size_t>(from)];
+    TexCoordRect box = levelBoxes[static_cast<std::size_t>(from)];
     for (int level = from + 1; level <= to; ++level) {
-        const TexCoordBox& b = levelBoxes[static_cast<std::size_t>(level)];
+        const TexCoordRect& b = levelBoxes[static_cast<std::size_t>(level)];
         box = {std::min(box.s0, b.s0), std::min(box.t0, b.t0), std::max(box.s1, b.s1), std::max(box.t1, b.t1)};
     }
     return {std::clamp(box.s0, 0.0f, 1.0f), std::clamp(box.t0, 0.0f, 1.0f), std::clamp(box.s1, 0.0f, 1.0f),
@@ -223,7 +223,7 @@ void drawLensFlares(Scene& scene) {
             drawFlareQuad(centre, a, b,
                           texture ? flareSpriteBox(texture->unblackBoxes, std::min(alongA, alongB),
                                                    std::max(alongA, alongB), bias)
-                                  : TexCoordBox{});
+                                  : TexCoordRect{});
         }
     }
 

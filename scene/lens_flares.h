@@ -47,7 +47,7 @@ bool flareScreenPosition(const Mat4& clip, const Vec3& point, int width, int hei
 // level 0) over the levels a sprite `pixelsAcross` pixels wide (from narrowest to widest) can
 // sample with this LOD bias, a level more on either side; the whole square when the boxes
 // are unknown (empty) or the size is not a positive number.
-TexCoordBox flareSpriteBox(const std::vector<TexCoordBox>& levelBoxes, float narrowestPixels, float widestPixels,
+TexCoordRect flareSpriteBox(const std::vector<TexCoordRect>& levelBoxes, float narrowestPixels, float widestPixels,
                            float lodBias);
 
 // The flare pass of a scene, with its camera's projection and view and its lights current.

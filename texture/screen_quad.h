@@ -2,10 +2,10 @@
 // The screen-aligned rectangle every overlay, fade and screen copy is drawn with.
 
 #include "platform/gl/gl_dispatch.h"
+#include "texture/texture.h"
 
 #include <SDL2/SDL_opengl.h>
 
-class Texture;
 
 // The fixed projection every full-screen drawing uses, independent of any scene: the frustum
 // ±0.133 × ±0.1 from 0.1 to 2, both matrices pushed, the modelview identity and current.
@@ -13,11 +13,8 @@ class Texture;
 void pushScreenProjection();
 void popScreenProjection();
 
-// Texture coordinates for the corners (x0, y0) and (x1, y1) of a rectangle: corner (x0, y0)
-// gets (s0, t0), (x0, y1) gets (s0, t1), (x1, y1) gets (s1, t1), (x1, y0) gets (s1, t0).
-struct TexCoordRect {
-    float s0, t0, s1, t1;
-};
+// The texture coordinates of a quad (TexCoordRect, texture/texture.h): corner (x0, y0) gets
+// (s0, t0), (x0, y1) gets (s0, t1), (x1, y1) gets (s1, t1), (x1, y0) gets (s1, t0).
 
 // One screen-aligned rectangle, written at the call with designated initialisers; what is
 // left out is the whole screen, the whole texture, untextured and unblended.

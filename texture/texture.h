@@ -9,8 +9,8 @@
 
 #include <vector>
 
-// A rectangle of texture coordinates, s0 ≤ s1 and t0 ≤ t1.
-struct TexCoordBox {
+// A rectangle of texture coordinates; left out, the whole texture.
+struct TexCoordRect {
     float s0 = 0.0f, t0 = 0.0f, s1 = 1.0f, t1 = 1.0f;
 };
 
@@ -45,7 +45,7 @@ public:
     // Per mip level of a picture, the coordinates outside which a bilinear sample of that
     // level is exactly black: where an additive layer of it adds nothing. Empty when unknown
     // (other kinds, a compressed picture), which means the whole texture.
-    std::vector<TexCoordBox> unblackBoxes;
+    std::vector<TexCoordRect> unblackBoxes;
 
 protected:
     // A texture without a GL object (glName 0), for stand-ins that are bound but never built

@@ -82,7 +82,7 @@ void refuseCubeMapFromFiles(Texture& texture) {
 
 }  // namespace
 
-TexCoordBox unblackBox(const std::uint8_t* rgba, int edge) {
+TexCoordRect unblackBox(const std::uint8_t* rgba, int edge) {
     int x0 = edge, y0 = edge, x1 = -1, y1 = -1;
     for (int y = 0; y < edge; ++y)
         for (int x = 0; x < edge; ++x) {

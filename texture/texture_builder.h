@@ -28,4 +28,4 @@ int pictureMipLevels(int edge, GLenum minFilter);
 // The coordinates outside which a bilinear sample of these edge × edge RGBA texels (wrapping
 // round) is exactly black: the box of the texels with colour, widened by a texel; the whole
 // texture when one lies on the border, an empty box at the centre when none has colour.
-TexCoordBox unblackBox(const std::uint8_t* rgba, int edge);
+TexCoordRect unblackBox(const std::uint8_t* rgba, int edge);

@@ -108,14 +108,14 @@ TEST(FlareArithmetic, OnlyPointsAheadAndOnTheWindowHaveAScreenPosition) {
 
 // Boxes of a 16-texel texture's five levels: lit in its middle down to level 2, then to the
 // border.
-const std::vector<TexCoordBox> middleLit = {
+const std::vector<TexCoordRect> middleLit = {
     {0.40f, 0.40f, 0.60f, 0.60f}, {0.35f, 0.35f, 0.65f, 0.65f}, {0.25f, 0.30f, 0.75f, 0.70f}, {}, {}};
 
 TEST(FlareArithmetic, TheSpriteBoxCoversTheLevelsItsSizeCanSample) {
     const struct {
         const char* name;
         float narrowest, widest, bias;
-        TexCoordBox want;
+        TexCoordRect want;
     } cases[] = {
         // 16 texels over 64 pixels: magnified, level 0 only.
         {"magnified", 64, 64, 0, {0.40f, 0.40f, 0.60f, 0.60f}},
@@ -133,13 +133,13 @@ TEST(FlareArithmetic, TheSpriteBoxCoversTheLevelsItsSizeCanSample) {
         {"infinitely wide", 64, std::numeric_limits<float>::infinity(), 0, {}},
     };
     for (const auto& c : cases) {
-        const TexCoordBox got = flareSpriteBox(middleLit, c.narrowest, c.widest, c.bias);
+        const TexCoordRect got = flareSpriteBox(middleLit, c.narrowest, c.widest, c.bias);
         EXPECT_FLOAT_EQ(got.s0, c.want.s0) << c.name;
         EXPECT_FLOAT_EQ(got.t0, c.want.t0) << c.name;
         EXPECT_FLOAT_EQ(got.s1, c.want.s1) << c.name;
         EXPECT_FLOAT_EQ(got.t1, c.want.t1) << c.name;
     }
-    const TexCoordBox unknown = flareSpriteBox({}, 64, 64, 0);
+    const TexCoordRect unknown = flareSpriteBox({}, 64, 64, 0);
     EXPECT_EQ(unknown.s1 - unknown.s0, 1.0f);
     EXPECT_EQ(unknown.t1 - unknown.t0, 1.0f);
 }

@@ -176,7 +176,7 @@ TEST(UnblackBox, IsTheColouredTexelsWidenedByATexel) {
     const struct {
         const char* name;
         std::vector<Texel> texels;
-        TexCoordBox want;
+        TexCoordRect want;
     } cases[] = {
         {"one texel", {{3, 5, 200, 255}}, {2.5f / 8, 4.5f / 8, 4.5f / 8, 6.5f / 8}},
         {"two corners of a block", {{2, 1, 1, 255}, {5, 6, 9, 255}}, {1.5f / 8, 0.5f / 8, 6.5f / 8, 7.5f / 8}},
@@ -194,7 +194,7 @@ TEST(UnblackBox, IsTheColouredTexelsWidenedByATexel) {
             rgba[std::size_t(4 * (8 * t.y + t.x))] = std::uint8_t(t.red);
             rgba[std::size_t(4 * (8 * t.y + t.x) + 3)] = std::uint8_t(t.alpha);
         }
-        const TexCoordBox got = unblackBox(rgba.data(), 8);
+        const TexCoordRect got = unblackBox(rgba.data(), 8);
         EXPECT_FLOAT_EQ(got.s0, c.want.s0) << c.name;
         EXPECT_FLOAT_EQ(got.t0, c.want.t0) << c.name;
         EXPECT_FLOAT_EQ(got.s1, c.want.s1) << c.name;
