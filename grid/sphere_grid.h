@@ -26,7 +26,16 @@ public:
     float amplitude = 0.0f;
 
 private:
+    // At one longitude θ (or latitude φ): its sine and cosine, and those of the waves'
+    // angle there.
+    struct Angle {
+        float sin, cos, sinWaves, cosWaves;
+    };
+
     float longitude(int i) const;
     float latitude(int j) const;
-    float radius(float theta, float phi) const;
+    void fillTables();
+
+    std::vector<Angle> rows_;
+    std::vector<Angle> columns_;
 };

@@ -31,7 +31,19 @@ public:
     float tubeAmplitude = 0.0f;
 
 private:
+    struct Row {
+        float sinTheta, cosTheta;
+    };
+    // At φ: sin φ, cos φ, the tube's radius, the ring's swing from 1 and the derivatives
+    // of both by φ.
+    struct Column {
+        float sinPhi, cosPhi, tubeRadius, ringSwing, tubeSlope, ringSlope;
+    };
+
     float angle(int k) const { return 6.28318f * static_cast<float>(k) / static_cast<float>(gridSize()); }
-    float tubeRadius(float phi) const;
-    float axisDistance(float theta, float phi) const;
+    void fillRows();
+    void fillColumns();
+
+    std::vector<Row> rows_;
+    std::vector<Column> columns_;
 };

@@ -105,6 +105,30 @@ TEST(TimedemoReport, FindsSectionsCountsWaitsAndPrintsOnlySectionsWithFrames) {
     EXPECT_NE(text.find("timedemo: 2 frames in 0.05 s, 40.0 fps average"), std::string::npos) << text;
 }
 
+TEST(TimedemoReport, ASectionHoldingOnlyTheRunsFirstFrameShowsNoSpreadInsteadOfZeros) {
+    Sequence track;
+    for (int duration : {1000, 2000}) track.add(std::make_unique<Pause>(), duration);
+    TimedemoReport report(track);
+    // A run from --start 1000: its first frame is the first section's last.
+    report.addFrame(1000, 0.040);
+    report.addFrame(1020, 0.010);
+    report.addFrame(1040, 0.010);
+    char buffer[1024] = {};
+    std::FILE* out = fmemopen(buffer, sizeof buffer, "w");
+    report.print(out, nullptr);
+    std::fclose(out);
+    const std::string text = buffer;
+    EXPECT_NE(text.find("1 frames,     25.0 fps average,      n/a fps minimum,      n/a fps median, slowest frame "
+                        "n/a, fill n/a\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("2 frames,    100.0 fps average,    100.0 fps minimum,    100.0 fps median, slowest frame "
+                        "1.0x the median at 1.02 s"),
+              std::string::npos)
+        << text;
+    EXPECT_DOUBLE_EQ(report.worstSpike(), 1.0);
+}
+
 TEST(TimedemoReport, GivesEachSectionsFillAsScreensPerFrameOrNa) {
     Sequence track;
     for (int duration : {1000, 1000}) track.add(std::make_unique<Pause>(), duration);
