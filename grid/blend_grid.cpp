@@ -23,13 +23,16 @@ void BlendGrid::blend(Hook hook, int time, std::vector<float> GridSurface::*arra
     const int b = a + 1 < count ? a + 1 : a;
     const float f = v < 0.0f ? 0.0f : v - std::floor(v);
 
-    for (GridSurface* child : {children[a], children[b]}) {
+    const auto run = [hook, time](GridSurface* child) {
         switch (hook) {
         case Hook::Positions: child->computePositions(time); break;
         case Hook::StageA: child->tangentStageA(time); break;
         case Hook::StageB: child->tangentStageB(time); break;
         }
-    }
+    };
+    run(children[a]);
+    // Past the last child both picks are the same grid: it is worked out once.
+    if (b != a) run(children[b]);
 
     const std::vector<float>& from = children[a]->*array;
     const std::vector<float>& to = children[b]->*array;

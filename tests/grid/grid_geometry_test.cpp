@@ -346,6 +346,42 @@ TEST(BlendGrid, ATorusChildGivesTheTangentsUOfItsPreviousUpdate) {
     EXPECT_NE(f.torus.tangentsU, torusU);
 }
 
+namespace {
+
+// A child that counts how often each hook runs.
+struct CountingGrid : GridSurface {
+    CountingGrid() : GridSurface(ShapeOnly, 10) {}
+    void computePositions(int) override { ++runs[0]; }
+    void tangentStageA(int) override { ++runs[1]; }
+    void tangentStageB(int) override { ++runs[2]; }
+    int runs[3] = {};
+};
+
+}  // namespace
+
+TEST(BlendGrid, EachPickedChildRunsEachHookOncePerUpdate) {
+    struct Case {
+        float value;
+        int firstRuns, lastRuns;
+    };
+    // Between the children both run; before the first or past the last only that one does,
+    // once, although it is picked twice there.
+    for (const Case& c : {Case{0.25f, 1, 1}, Case{-1.0f, 1, 1}, Case{1.0f, 0, 1}, Case{2.0f, 0, 1}}) {
+        CountingGrid first, last;
+        BlendGrid blend(ShapeOnly, 10);
+        Envelope envelope;
+        envelope.makeConstant(c.value);
+        blend.setBlendEnvelope(envelope);
+        blend.addChild(&first);
+        blend.addChild(&last);
+        blend.update(0);
+        for (int hook = 0; hook < 3; ++hook) {
+            EXPECT_EQ(first.runs[hook], c.firstRuns) << "value " << c.value << " hook " << hook;
+            EXPECT_EQ(last.runs[hook], c.lastRuns) << "value " << c.value << " hook " << hook;
+        }
+    }
+}
+
 TEST(BlendGrid, OnlyChildrenOfItsOwnSizeAreAdded) {
     SphereGrid small(ShapeOnly, 4);
     SphereGrid same(ShapeOnly, 10);
