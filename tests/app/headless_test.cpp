@@ -44,6 +44,15 @@ TEST(VirtualSchedule, StepsButNeverSkipsATimeThatMustBeRendered) {
     for (const Case& c : cases) EXPECT_EQ(nextVirtualTime(c.now, c.step, shots), c.next) << c.now;
 }
 
+// What the report prints, sections named by `name` (or left unnamed).
+std::string printed(const TimedemoReport& report, const char* (*name)(int) = nullptr) {
+    char buffer[2048] = {};
+    std::FILE* out = fmemopen(buffer, sizeof buffer, "w");
+    report.print(out, name);
+    std::fclose(out);
+    return buffer;
+}
+
 TEST(TimedemoReport, CountsFramesPerSectionOfTheTrack) {
     Sequence track;
     track.add(std::make_unique<Pause>(), 1000);
@@ -60,11 +69,7 @@ TEST(TimedemoReport, CountsFramesPerSectionOfTheTrack) {
     EXPECT_DOUBLE_EQ(report.seconds(), 0.570);
     EXPECT_DOUBLE_EQ(report.worstSpike(), 4.0);
 
-    char buffer[2048] = {};
-    std::FILE* out = fmemopen(buffer, sizeof buffer, "w");
-    report.print(out, nullptr);
-    std::fclose(out);
-    const std::string text = buffer;
+    const std::string text = printed(report);
     EXPECT_NE(text.find("4 frames,      7.1 fps average,     25.0 fps minimum,    100.0 fps median, slowest frame "
                         "4.0x the median at 1.00 s"),
               std::string::npos)
@@ -94,11 +99,7 @@ TEST(TimedemoReport, FindsSectionsCountsWaitsAndPrintsOnlySectionsWithFrames) {
     report.addWait(2500, 0.030);
     EXPECT_DOUBLE_EQ(report.seconds(), 0.050);
     EXPECT_DOUBLE_EQ(report.worstSpike(), 1.0);
-    char buffer[1024] = {};
-    std::FILE* out = fmemopen(buffer, sizeof buffer, "w");
-    report.print(out, [](int i) { return i == 0 ? "first" : i == 1 ? "second" : "third"; });
-    std::fclose(out);
-    const std::string text = buffer;
+    const std::string text = printed(report, [](int i) { return i == 0 ? "first" : i == 1 ? "second" : "third"; });
     EXPECT_NE(text.find("section  2 second"), std::string::npos) << text;
     EXPECT_EQ(text.find("first"), std::string::npos) << text;
     EXPECT_EQ(text.find("third"), std::string::npos) << text;
@@ -113,11 +114,7 @@ TEST(TimedemoReport, ASectionHoldingOnlyTheRunsFirstFrameShowsNoSpreadInsteadOfZ
     report.addFrame(1000, 0.040);
     report.addFrame(1020, 0.010);
     report.addFrame(1040, 0.010);
-    char buffer[1024] = {};
-    std::FILE* out = fmemopen(buffer, sizeof buffer, "w");
-    report.print(out, nullptr);
-    std::fclose(out);
-    const std::string text = buffer;
+    const std::string text = printed(report);
     EXPECT_NE(text.find("1 frames,     25.0 fps average,      n/a fps minimum,      n/a fps median, slowest frame "
                         "n/a, fill n/a\n"),
               std::string::npos)
@@ -138,11 +135,7 @@ TEST(TimedemoReport, GivesEachSectionsFillAsScreensPerFrameOrNa) {
     report.addFill(0, 640 * 480 * 3, pixels);
     report.addFill(500, 640 * 480 * 4 + 640 * 240, pixels);  // 4.5 screens
     report.addFill(-5, 1u << 30, pixels);                      // before the show: not counted
-    char buffer[1024] = {};
-    std::FILE* out = fmemopen(buffer, sizeof buffer, "w");
-    report.print(out, nullptr);
-    std::fclose(out);
-    const std::string text = buffer;
+    const std::string text = printed(report);
     EXPECT_NE(text.find("0.50 s, fill 3.8x\n"), std::string::npos) << text;
     EXPECT_NE(text.find("1.50 s, fill n/a\n"), std::string::npos) << text;  // no counts there
 }
