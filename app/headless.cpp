@@ -161,8 +161,9 @@ void TimedemoReport::print(std::FILE* out, const char* (*sectionName)(int)) cons
         // minimum, median and slowest frame are not known, rather than zero.
         char spread[160] = "     n/a fps minimum,      n/a fps median, slowest frame n/a";
         if (median > 0)
-            std::snprintf(spread, sizeof spread, "%8.1f fps minimum, %8.1f fps median, slowest frame %.1fx the median at %.2f s",
-                          minimum, 1.0 / median, s.slowest / median, s.slowestAt / 1000.0);
+            std::snprintf(spread, sizeof spread,
+                          "%8.1f fps minimum, %8.1f fps median, slowest frame %.1fx the median at %.2f s", minimum,
+                          1.0 / median, s.slowest / median, s.slowestAt / 1000.0);
         std::fprintf(out, "section %2zu %-16s %7.1f-%7.1f s: %6d frames, %8.1f fps average, %s, fill %s\n", i + 1,
                      sectionName ? sectionName(static_cast<int>(i)) : "", s.start / 1000.0, s.end / 1000.0,
                      s.frames, average, spread, fill);
