@@ -364,8 +364,8 @@ TEST(BlendGrid, EachPickedChildRunsEachHookOncePerUpdate) {
         float value;
         int firstRuns, lastRuns;
     };
-    // Between the children both run; before the first or past the last only that one does,
-    // once, although it is picked twice there.
+    // Between the children, and before the first (the second picked with weight 0), both
+    // run; past the last only the last does, once, although it is picked twice there.
     for (const Case& c : {Case{0.25f, 1, 1}, Case{-1.0f, 1, 1}, Case{1.0f, 0, 1}, Case{2.0f, 0, 1}}) {
         CountingGrid first, last;
         BlendGrid blend(ShapeOnly, 10);
