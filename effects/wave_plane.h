@@ -97,7 +97,7 @@ public:
     static constexpr int length = 11000;
     static constexpr int pictureAlphaMode = 5;  // alpha = (R + G + B) / 3
 
-    CreditsPlane(const char* fileName, int n) : WavePlane(fileName, n, pictureAlphaMode) {}
+    CreditsPlane(const char* fileName, int gridSize) : WavePlane(fileName, gridSize, pictureAlphaMode) {}
     void render(int time) override;
 
     static bool drawsAt(int time) { return time <= length; }

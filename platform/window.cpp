@@ -20,7 +20,7 @@ struct ShowWindow {
         ~Fences() { ring.release(); }
     };
 
-    explicit ShowWindow(const GlWindowRequest& request, bool fullscreen) : gl(request), fullscreen(fullscreen) {
+    explicit ShowWindow(const GlWindowRequest& request, bool fullScreen) : gl(request), fullscreen(fullScreen) {
         if (gl.ok()) fences.emplace();
     }
     ~ShowWindow() {
