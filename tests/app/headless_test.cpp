@@ -7,6 +7,7 @@
 #include "timeline/sequence.h"
 
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <spawn.h>
@@ -35,6 +36,9 @@
 extern char** environ;
 
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 TEST(VirtualSchedule, StepsButNeverSkipsATimeThatMustBeRendered) {
     const std::vector<int> shots = {0, 35, 100};
@@ -70,17 +74,12 @@ TEST(TimedemoReport, CountsFramesPerSectionOfTheTrack) {
     EXPECT_DOUBLE_EQ(report.worstSpike(), 4.0);
 
     const std::string text = printed(report);
-    EXPECT_NE(text.find("4 frames,      7.1 fps average,     25.0 fps minimum,    100.0 fps median, slowest frame "
-                        "4.0x the median at 1.00 s"),
-              std::string::npos)
-        << text;
-    EXPECT_NE(text.find("2 frames,    200.0 fps average,    200.0 fps minimum,    200.0 fps median, slowest frame "
-                        "1.0x the median at 1.00 s"),
-              std::string::npos)
-        << text;
-    EXPECT_NE(text.find("timedemo: 6 frames in 0.57 s, 10.5 fps average; slowest frame 4.0x its section's median\n"),
-              std::string::npos)
-        << text;
+    EXPECT_THAT(text, HasSubstr("4 frames,      7.1 fps average,     25.0 fps minimum,    100.0 fps median, "
+                                "slowest frame 4.0x the median at 1.00 s"));
+    EXPECT_THAT(text, HasSubstr("2 frames,    200.0 fps average,    200.0 fps minimum,    200.0 fps median, "
+                                "slowest frame 1.0x the median at 1.00 s"));
+    EXPECT_THAT(text, HasSubstr("timedemo: 6 frames in 0.57 s, 10.5 fps average; "
+                                "slowest frame 4.0x its section's median\n"));
 }
 
 TEST(TimedemoReport, FindsSectionsCountsWaitsAndPrintsOnlySectionsWithFrames) {
@@ -100,10 +99,10 @@ TEST(TimedemoReport, FindsSectionsCountsWaitsAndPrintsOnlySectionsWithFrames) {
     EXPECT_DOUBLE_EQ(report.seconds(), 0.050);
     EXPECT_DOUBLE_EQ(report.worstSpike(), 1.0);
     const std::string text = printed(report, [](int i) { return i == 0 ? "first" : i == 1 ? "second" : "third"; });
-    EXPECT_NE(text.find("section  2 second"), std::string::npos) << text;
-    EXPECT_EQ(text.find("first"), std::string::npos) << text;
-    EXPECT_EQ(text.find("third"), std::string::npos) << text;
-    EXPECT_NE(text.find("timedemo: 2 frames in 0.05 s, 40.0 fps average"), std::string::npos) << text;
+    EXPECT_THAT(text, HasSubstr("section  2 second"));
+    EXPECT_THAT(text, Not(HasSubstr("first")));
+    EXPECT_THAT(text, Not(HasSubstr("third")));
+    EXPECT_THAT(text, HasSubstr("timedemo: 2 frames in 0.05 s, 40.0 fps average"));
 }
 
 TEST(TimedemoReport, ASectionHoldingOnlyTheRunsFirstFrameShowsNoSpreadInsteadOfZeros) {
@@ -115,14 +114,10 @@ TEST(TimedemoReport, ASectionHoldingOnlyTheRunsFirstFrameShowsNoSpreadInsteadOfZ
     report.addFrame(1020, 0.010);
     report.addFrame(1040, 0.010);
     const std::string text = printed(report);
-    EXPECT_NE(text.find("1 frames,     25.0 fps average,      n/a fps minimum,      n/a fps median, slowest frame "
-                        "n/a, fill n/a\n"),
-              std::string::npos)
-        << text;
-    EXPECT_NE(text.find("2 frames,    100.0 fps average,    100.0 fps minimum,    100.0 fps median, slowest frame "
-                        "1.0x the median at 1.02 s"),
-              std::string::npos)
-        << text;
+    EXPECT_THAT(text, HasSubstr("1 frames,     25.0 fps average,      n/a fps minimum,      n/a fps median, "
+                                "slowest frame n/a, fill n/a\n"));
+    EXPECT_THAT(text, HasSubstr("2 frames,    100.0 fps average,    100.0 fps minimum,    100.0 fps median, "
+                                "slowest frame 1.0x the median at 1.02 s"));
     EXPECT_DOUBLE_EQ(report.worstSpike(), 1.0);
 }
 
@@ -136,8 +131,8 @@ TEST(TimedemoReport, GivesEachSectionsFillAsScreensPerFrameOrNa) {
     report.addFill(500, 640 * 480 * 4 + 640 * 240, pixels);  // 4.5 screens
     report.addFill(-5, 1u << 30, pixels);                      // before the show: not counted
     const std::string text = printed(report);
-    EXPECT_NE(text.find("0.50 s, fill 3.8x\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("1.50 s, fill n/a\n"), std::string::npos) << text;  // no counts there
+    EXPECT_THAT(text, HasSubstr("0.50 s, fill 3.8x\n"));
+    EXPECT_THAT(text, HasSubstr("1.50 s, fill n/a\n"));  // no counts there
 }
 
 // Runs the program itself on a small archive the test writes.
