@@ -144,6 +144,11 @@ int parseCommandLine(int argc, const char* const* argv, Options& options) {
                  "Full screen at the desktop's resolution, without a mode switch: the show is drawn at the mode's "
                  "size and scaled to the screen's height");
     app.add_flag("--gl-info", options.glInfo, "Print the OpenGL driver's capabilities and exit");
+    std::string renderer;
+    app.add_option("--renderer", renderer,
+                   "gl: the driver's own fixed function (default); es2: the shader renderer on an OpenGL ES 2 "
+                   "context")
+        ->check(CLI::IsMember({"gl", "es2"}));
     app.add_flag("--timedemo", options.timedemo,
                  "Play the whole show on a virtual clock as fast as possible and report frame rates");
     constexpr int showEnd = static_cast<int>(FrameDriver::showEndMs);
@@ -231,6 +236,7 @@ int parseCommandLine(int argc, const char* const* argv, Options& options) {
         return status == 0 ? 0 : 2;
     }
     if (resolutions.count(resolution) > 0) options.resolution = resolutions.at(resolution);
+    options.shaderRenderer = renderer == "es2";
     auto& so = options.settingOptions;
     if (!filter.empty()) so.emplace_back("filter", filter);
     if (!maxTexture.empty()) so.emplace_back("max-texture", maxTexture);

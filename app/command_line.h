@@ -15,6 +15,7 @@ struct Options {
     int frameHeight = 0;
     std::string data = "data.vfs";
     bool glInfo = false;
+    bool shaderRenderer = false;  // --renderer es2
     // Advanced settings for --no-launcher, as (name, value) pairs of the setting options:
     // filter, max-texture, vsync, show-fps, texture-compression, no-vertex-array-range,
     // no-register-combiners, fullscreen-desktop.

@@ -53,6 +53,7 @@ private:
 void settingsFromCommandLine(const Options& options) {
     settings = Settings{};
     if (options.resolution >= 0) settings.resolution = options.resolution;
+    settings.shaderRenderer = options.shaderRenderer ? 1 : 0;
     for (const auto& [name, value] : options.settingOptions) applySettingOption(settings, name, value);
 }
 
@@ -89,6 +90,7 @@ WindowConfig showWindowConfig(const Options& options) {
     config.height = screenHeight;
     config.fullscreen = !options.windowed && !options.headless();
     config.desktop = config.fullscreen && settings.fullscreenDesktop;
+    config.openGlEs = settings.shaderRenderer != 0;
     if (options.frameWidth > 0) {
         // A capture's frame of any shape: the show renders at the 4:3 picture inside it.
         config.width = options.frameWidth;

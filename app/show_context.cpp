@@ -2,6 +2,7 @@
 
 #include "app/render_settings.h"
 #include "app/swap_interval.h"
+#include "platform/es2/es2_renderer.h"
 #include "platform/frustum.h"
 #include "platform/gl/gl_caps.h"
 #include "platform/gl/gl_dispatch.h"
@@ -12,6 +13,9 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_opengl.h>
+
+#include <cstdio>
+#include <string>
 
 ShowWindowScope::ShowWindowScope(const WindowConfig& config) : ok_(openShowWindow(config)) {}
 
@@ -50,7 +54,13 @@ ShowContext::ShowContext(bool onDisplay) {
     renderState = &globalRenderState;
     loadWglExtensions();
     glCaps.WGL_ARB_pbuffer = 0;  // pixel buffers are never used
-    loadGlExtensions();
+    if (settings.shaderRenderer) {
+        std::string why;
+        if (!installEs2Renderer([](const char* name) { return SDL_GL_GetProcAddress(name); }, why))
+            std::fprintf(stderr, "quorvel: the OpenGL ES 2 renderer cannot draw on this context: %s\n", why.c_str());
+    } else {
+        loadGlExtensions();
+    }
     applyRenderSettingsFirstGroup();
     setInitialGlState();
     applyRenderSettingsSecondGroup();

@@ -16,6 +16,8 @@ struct GlWindowRequest {
     int channelBits = 0;
     int depthBits = 24;
     int stencilBits = 8;
+    // OpenGL ES 2.0 (or a later ES the driver offers) instead of the compatibility profile.
+    bool openGlEs = false;
 };
 
 class GlWindow {

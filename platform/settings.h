@@ -19,6 +19,8 @@ struct Settings {
     int noClientArrays = 0;
     int magnificationFilter = 0;  // 0 linear, 1 nearest
     int jpegQuality = 100;
+    // Draw through the OpenGL ES 2 shader renderer instead of the driver's fixed function.
+    int shaderRenderer = 0;
 };
 
 // Render values derived from the settings at window creation; read by the texture and

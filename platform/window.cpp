@@ -1,5 +1,6 @@
 #include "platform/window.h"
 
+#include "platform/es2/es2_renderer.h"
 #include "platform/gl/combiner_emulation.h"
 #include "platform/frame_placement.h"
 #include "platform/gl/frames_in_flight.h"
@@ -26,6 +27,7 @@ struct ShowWindow {
     ~ShowWindow() {
         if (!gl.ok()) return;
         releaseCombinerEmulation();
+        releaseEs2Renderer();
         SDL_SetWindowFullscreen(gl.window(), 0);
     }
     ShowWindow(const ShowWindow&) = delete;
@@ -52,6 +54,7 @@ bool openShowWindow(const WindowConfig& config) {
     request.height = config.height;
     request.flags = fullscreen ? SDL_WINDOW_BORDERLESS : 0;
     request.channelBits = 8;
+    request.openGlEs = config.openGlEs;
     SDL_DisplayMode desktop{};
     if (config.desktop && SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
         // Made at the desktop's size over the whole screen: an X server without a window

@@ -10,6 +10,8 @@ struct WindowConfig {
     // Full screen at the desktop's own resolution, without a mode switch; width and height
     // are then only the size of the window before it fills the screen.
     bool desktop = false;
+    // An OpenGL ES 2 context, for the shader renderer, in place of the compatibility profile.
+    bool openGlEs = false;
 };
 
 // Creates the window with a compatibility-profile context (double buffer, 24 depth bits,

@@ -405,6 +405,10 @@ void APIENTRY getFinalCombinerInputParameterfv(GLenum variable, GLenum name, GLf
 
 }  // namespace
 
+namespace {
+void pointAtRecording(GlDispatch& table);
+}  // namespace
+
 bool installCombinerEmulation(GlCaps& caps, GlDispatch& table) {
     if (!table.genPrograms || !table.deletePrograms || !table.bindProgram || !table.programString ||
         !table.programLocalParameter4fv)
@@ -417,6 +421,13 @@ bool installCombinerEmulation(GlCaps& caps, GlDispatch& table) {
     caps.NV_register_combiners = 1;
     caps.registerCombinersEmulated = 1;
     caps.maxGeneralCombiners = maxGeneralCombiners;
+    pointAtRecording(table);
+    return true;
+}
+
+namespace {
+
+void pointAtRecording(GlDispatch& table) {
     table.combinerParameterfv = &combinerParameterfv;
     table.combinerParameteriv = &combinerParameteriv;
     table.combinerParameterf = &combinerParameterf;
@@ -430,8 +441,22 @@ bool installCombinerEmulation(GlCaps& caps, GlDispatch& table) {
     table.getCombinerOutputParameteriv = &getCombinerOutputParameteriv;
     table.getFinalCombinerInputParameterfv = &getFinalCombinerInputParameterfv;
     table.getFinalCombinerInputParameteriv = &getFinalCombinerInputParameteriv;
-    return true;
 }
+
+}  // namespace
+
+void installCombinerRecording(GlCaps& caps, GlDispatch& table) {
+    auto hook = std::move(emulation.hook);
+    emulation = Emulation{};
+    emulation.hook = std::move(hook);
+    caps.NV_register_combiners = 1;
+    caps.registerCombinersEmulated = 0;
+    caps.maxGeneralCombiners = maxGeneralCombiners;
+    pointAtRecording(table);
+}
+
+const CombinerState& recordedCombinerState() { return emulation.state; }
+const float* recordedCombinerConstant(int index) { return emulation.constantColors[index == 1 ? 1 : 0]; }
 
 bool combinerEmulationSetCap(GLenum cap, bool on) {
     if (cap != GL_REGISTER_COMBINERS_NV || !glCaps.registerCombinersEmulated) return false;

@@ -35,6 +35,15 @@ bool combinerEmulationSetCap(GLenum cap, bool on);
 // enabled combiners rebinds the program that matches.
 void combinerEmulationCapChanged(GLenum cap);
 
+// The shader renderer's combiners: points `table`'s combiner entries at the same recording,
+// without fragment programs (the renderer writes its own shaders from the record), and sets
+// caps.NV_register_combiners and caps.maxGeneralCombiners.
+void installCombinerRecording(GlCaps& caps, GlDispatch& table);
+// The set-up as recorded, and the two constant colours (clamped RGBA).
+struct CombinerState;
+const CombinerState& recordedCombinerState();
+const float* recordedCombinerConstant(int index);
+
 // Deletes the compiled programs; call with the context still current, before it is destroyed.
 void releaseCombinerEmulation();
 
