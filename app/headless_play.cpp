@@ -5,6 +5,7 @@
 #include "app/production.h"
 #include "app/screenshot.h"
 #include "platform/archive.h"
+#include "platform/es2/es2_renderer.h"
 #include "platform/fill_counter.h"
 #include "platform/gl/gl_dispatch.h"
 #include "platform/screen_size.h"
@@ -127,6 +128,9 @@ int HeadlessRun::finish() {
     if (report_) {
         report_->print(stdout, &Production::sceneSectionName);
         std::printf("timedemo: start-up %.2f s (program start to the first show frame)\n", startUpSeconds_);
+        if (es2RendererActive())
+            std::printf("timedemo: shader programs compiled: %d (one per state the show drew with)\n",
+                        es2ProgramsCompiled());
     }
     for (std::size_t i = nextShot_; i < options_.snapshotTimes.size(); ++i) {
         std::fprintf(stderr, "quorvel: no frame at %d ms: the show ends at %u ms\n", options_.snapshotTimes[i],

@@ -9,6 +9,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_opengl.h>
 #include <backends/imgui_impl_opengl2.h>
+#include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 
@@ -72,7 +73,7 @@ private:
 // ImGui on the launcher's window, in the launcher's colours; its GL objects go with it.
 class LauncherGui {
 public:
-    explicit LauncherGui(const GlWindow& gl) : gui_(ImGui::CreateContext()) {
+    LauncherGui(const GlWindow& gl, bool shaders) : gui_(ImGui::CreateContext()), shaders_(shaders) {
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;
         io.LogFilename = nullptr;
@@ -87,18 +88,31 @@ public:
         style.Colors[ImGuiCol_FrameBg] = ImVec4(0.14f, 0.10f, 0.30f, 1.0f);
         style.Colors[ImGuiCol_CheckMark] = ImVec4(0.75f, 0.65f, 1.0f, 1.0f);
         ImGui_ImplSDL2_InitForOpenGL(gl.window(), gl.context());
-        ImGui_ImplOpenGL2_Init();
+        // With the shader renderer the launcher's context is OpenGL ES, which has no fixed function.
+        if (shaders_) ImGui_ImplOpenGL3_Init("#version 300 es");
+        else ImGui_ImplOpenGL2_Init();
     }
     ~LauncherGui() {
-        ImGui_ImplOpenGL2_Shutdown();
+        if (shaders_) ImGui_ImplOpenGL3_Shutdown();
+        else ImGui_ImplOpenGL2_Shutdown();
         ImGui_ImplSDL2_Shutdown();
         ImGui::DestroyContext(gui_);
     }
     LauncherGui(const LauncherGui&) = delete;
     LauncherGui& operator=(const LauncherGui&) = delete;
 
+    void newFrame() const {
+        if (shaders_) ImGui_ImplOpenGL3_NewFrame();
+        else ImGui_ImplOpenGL2_NewFrame();
+    }
+    void render() const {
+        if (shaders_) ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        else ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+    }
+
 private:
     ImGuiContext* gui_;
+    bool shaders_;
 };
 
 void drawLauncher(LauncherState& state, GLuint picture) {
@@ -149,12 +163,13 @@ int runLauncher() {
     request.height = int(px(launcherHeight));
     request.depthBits = 0;
     request.stencilBits = 0;
+    request.openGlEs = settings.shaderRenderer != 0;
     const GlWindow gl(request);
     if (!gl.ok()) return launcherUnavailable;
     const int width = request.width, height = request.height;
     SDL_GL_SetSwapInterval(1);  // may be refused; the event wait below paces the loop anyway
 
-    const LauncherGui gui(gl);
+    const LauncherGui gui(gl, request.openGlEs);
     const PictureTexture picture(width, height);
 
     LauncherState state;
@@ -176,7 +191,7 @@ int runLauncher() {
         }
         if (state.result >= 0) break;
 
-        ImGui_ImplOpenGL2_NewFrame();
+        gui.newFrame();
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
         drawLauncher(state, picture.name());
@@ -186,7 +201,7 @@ int runLauncher() {
         glDispatch.viewport(0, 0, int(io.DisplaySize.x), int(io.DisplaySize.y));
         glDispatch.clearColor(0, 0, 0, 1);
         glDispatch.clear(GL_COLOR_BUFFER_BIT);
-        ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+        gui.render();
         SDL_GL_SwapWindow(gl.window());
     }
     return state.result;
