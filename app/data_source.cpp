@@ -14,7 +14,7 @@ bool checkDataSource(const std::string& path, Archive& probe) {
         return false;
     }
     if (probe.mount(path.c_str()) != 0) {
-        showMessage("Cannot open the data archive \"%s\".\n", path.c_str());
+        showMessage("Cannot open the data archive \"%s\": %s.\n", path.c_str(), probe.mountError().c_str());
         return false;
     }
     if (!probe.holdsReadableFile()) {

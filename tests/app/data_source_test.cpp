@@ -1,6 +1,7 @@
 // Runs the program on data sources that are missing, unreadable or not the show's, and checks
 // that the viewer is told and the exit status says so.
 
+#include "tests/platform/archive_zip_writer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_mp3.h"
 
@@ -108,6 +109,24 @@ TEST_F(DataSource, ASoundtrackThatCannotBePlayedIsToldAndTheShowStillPlays) {
     dir.write("silent/textures/Loading.jpg", "not really a picture");
     EXPECT_EQ(play(dir.path() / "silent"), 0) << errors;
     EXPECT_NE(errors.find("\"quorvel.mp3\" cannot be read"), std::string::npos) << errors;
+}
+
+// A zip that cannot be opened says why; one whose directory names an entry twice plays with
+// the first and names the other.
+TEST_F(DataSource, AnArchiveSaysWhyItCannotBeOpenedOrWhatItCannotRead) {
+    dir.write("garbage.vfs", std::string(300, 'g'));
+    EXPECT_EQ(play(dir.path() / "garbage.vfs"), 1) << errors;
+    EXPECT_NE(errors.find("Cannot open the data archive \"" + (dir.path() / "garbage.vfs").string() +
+                          "\": not a zip archive (no end record of a zip's directory)."),
+              std::string::npos)
+        << errors;
+
+    const std::vector<std::uint8_t> mp3 = encodeTestMp3(4410);
+    const std::string music(mp3.begin(), mp3.end());
+    dir.write("twice.vfs", zipfix::zipOf({{"quorvel.mp3", music}, {"quorvel.mp3", "second"}}));
+    EXPECT_EQ(play(dir.path() / "twice.vfs"), 0) << errors;
+    EXPECT_EQ(count(errors, "\"quorvel.mp3\": a second entry of this name (the first is read)"), 1) << errors;
+    EXPECT_EQ(errors.find("cannot be decoded"), std::string::npos) << errors;
 }
 
 }  // namespace

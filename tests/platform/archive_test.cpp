@@ -1,6 +1,8 @@
 #include "platform/archive.h"
 
+#include "platform/archive_zip.h"
 #include "platform/diagnostics.h"
+#include "tests/platform/archive_zip_writer.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -207,7 +209,9 @@ std::vector<std::string> messagesDuring(const std::function<void()>& action) {
     return messages;
 }
 
-TEST(ArchiveLimits, AnEntryLargerThanTheLimitIsRefusedWithAMessage) {
+// The name is given once, among the unreadable files with its reason; a message of its own
+// besides named it twice.
+TEST(ArchiveLimits, AnEntryLargerThanTheLimitIsRefusedAndNamedOnce) {
     TempDir dir;
     // Zeros deflate to almost nothing: a small zip that would inflate past the limit.
     const std::string huge(static_cast<std::size_t>(Archive::maxFileBytes) + 1, '\0');
@@ -219,9 +223,9 @@ TEST(ArchiveLimits, AnEntryLargerThanTheLimitIsRefusedWithAMessage) {
     int h = 123;
     const auto messages = messagesDuring([&] { EXPECT_NE(archive.open("quorvel.mp3", &h), 0); });
     EXPECT_EQ(h, -1);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("quorvel.mp3"), std::string::npos) << messages[0];
+    EXPECT_TRUE(messages.empty()) << messages[0];
     ASSERT_EQ(archive.unreadable().size(), 1u);
+    EXPECT_EQ(archive.unreadable()[0].name, "quorvel.mp3");
     EXPECT_EQ(archive.unreadable()[0].reason, "too large");
     EXPECT_EQ(archive.open("small.txt", &h), 0);
     EXPECT_EQ(archive.size(h), 4);
@@ -400,10 +404,13 @@ TEST(ArchiveListing, OddEntryNamesEndTheWalkAndAreNamed) {
         SCOPED_TRACE(c.entries[1]);
         const std::string path = writeStoredZip(dir, "odd.vfs", c.entries);
         Archive archive;
-        ASSERT_EQ(archive.mount(path.c_str()), 0);
+        // The odd name is also told when the archive is mounted.
+        EXPECT_EQ(messagesDuring([&] { ASSERT_EQ(archive.mount(path.c_str()), 0); }).size(), 1u);
         const Archive::Listing listing = archive.walk();
         EXPECT_EQ(listing.files, c.files);
-        EXPECT_EQ(listing.unlisted, c.unlisted);
+        std::vector<std::string> unlisted;
+        for (const Archive::Unreadable& u : listing.unlisted) unlisted.push_back(u.name);
+        EXPECT_EQ(unlisted, c.unlisted);
         EXPECT_TRUE(archive.holdsReadableFile());
     }
 }
@@ -507,6 +514,209 @@ TEST(ArchiveProblems, ManyDistinctUnusableNamesAreEachRememberedOnce) {
     EXPECT_EQ(archive.unreadable()[names - 1].reason, "cannot be decoded");
     EXPECT_EQ(archive.unreadable().back().name, name(names));
     EXPECT_EQ(archive.unreadable().back().reason, "missing");
+}
+
+std::vector<std::pair<std::string, std::string>> pairsOf(const std::vector<Archive::Unreadable>& list) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const Archive::Unreadable& u : list) out.emplace_back(u.name, u.reason);
+    return out;
+}
+
+// Entries the directory names but no open can use: the first of a name is read, the others
+// are named once, when the archive is mounted and in its listing; the rest is read.
+TEST(ArchiveDirectory, EntriesThatClashAreNamedAndTheRestIsRead) {
+    using zipfix::Entry;
+    struct Case {
+        const char* what;
+        std::vector<Entry> entries;
+        std::vector<std::pair<std::string, std::string>> files;  // name, contents read
+        std::vector<std::pair<std::string, std::string>> unlisted;
+    } cases[] = {
+        {"a name given twice",
+         {{"a.lws", "first"}, {"b.lws", "bee"}, {"a.lws", "second"}, {"a.lws", "third"}},
+         {{"a.lws", "first"}, {"b.lws", "bee"}},
+         {{"a.lws", "a second entry of this name (the first is read)"}}},
+        {"a file, then a folder of its name",
+         {{"a", "file"}, {"a/", ""}, {"a/b.lws", "inner"}},
+         {{"a", "file"}},
+         {{"a/", "a folder of the same name as a file (the file is read)"},
+          {"a/b.lws", "within a folder of the same name as a file (the file is read)"}}},
+        {"a folder's file, then a file of the folder's name",
+         {{"a/b.lws", "inner"}, {"a", "file"}},
+         {{"a/b.lws", "inner"}},
+         {{"a", "a file of the same name as a folder (the folder's files are read)"}}},
+        {"a deflated duplicate",
+         {{"scene.lws", "LWSC 1", true}, {"scene.lws", "LWSC 2", true}},
+         {{"scene.lws", "LWSC 1"}},
+         {{"scene.lws", "a second entry of this name (the first is read)"}}},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = (dir.path() / "clash.vfs").string();
+        writeBytes(path, zipfix::zipOf(c.entries));
+        Archive archive;
+        const auto messages = messagesDuring([&] { ASSERT_EQ(archive.mount(path.c_str()), 0) << archive.mountError(); });
+        ASSERT_EQ(messages.size(), 1u);
+        for (const auto& [name, reason] : c.unlisted)
+            EXPECT_NE(messages[0].find("\"" + name + "\": " + reason), std::string::npos) << messages[0];
+        for (const auto& [name, contents] : c.files) {
+            int h = -1;
+            const std::uint8_t* bytes = nullptr;
+            ASSERT_EQ(archive.openWhole(name.c_str(), &h, &bytes), 0) << name;
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), archive.size(h)), contents);
+        }
+        const Archive::Listing listing = archive.walk();
+        std::vector<std::string> files;
+        for (const auto& f : c.files) files.push_back(f.first);
+        EXPECT_EQ(listing.files, files);
+        EXPECT_EQ(pairsOf(listing.unlisted), c.unlisted);
+        // A second archive of the same path shares the mount and says nothing again.
+        Archive again;
+        EXPECT_TRUE(messagesDuring([&] { again.mount(path.c_str()); }).empty());
+    }
+}
+
+// Why an archive cannot be opened at all, said in the words the viewer reads.
+TEST(ArchiveDirectory, AnArchiveThatCannotBeOpenedSaysWhy) {
+    TempDir dir;
+    const std::string good = zipfix::zipOf({{"a.lws", "LWSC 1"}, {"b.lws", "LWSC 1"}});
+    const std::size_t endAt = good.size() - 22;
+    std::string shifted = good, pastEnd = good, fifo = (dir.path() / "fifo.vfs").string();
+    shifted.replace(endAt + 16, 4, zipfix::le32(3));
+    pastEnd.replace(endAt + 16, 4, zipfix::le32(0x7fffffff));
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string name, bytes, why;
+    } cases[] = {
+        {"garbage.vfs", "not a zip at all", "not a zip archive (too short to hold a zip's end record)"},
+        {"text.vfs", std::string(500, 't'), "not a zip archive (no end record of a zip's directory)"},
+        {"cut.vfs", good.substr(0, good.size() - 10), "not a zip archive (no end record of a zip's directory)"},
+        {"shifted.vfs", shifted, "its central directory is damaged (no directory record where the end record points)"},
+        {"past-end.vfs", pastEnd,
+         "its central directory would lie past the end of the file (the archive is cut short or damaged)"},
+        {"absent.vfs", "", "it does not exist"},
+        {"fifo.vfs", "", "it is neither a file nor a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir.path() / c.name).string();
+        if (!c.bytes.empty()) writeBytes(path, c.bytes);
+        Archive archive;
+        EXPECT_NE(archive.mount(path.c_str()), 0);
+        EXPECT_EQ(archive.mountError(), c.why);
+        EXPECT_FALSE(archive.isMounted());
+    }
+}
+
+// A damaged directory record costs only its own entry: the next record is found again.
+TEST(ArchiveDirectory, ADamagedDirectoryRecordHidesOnlyItsOwnEntry) {
+    TempDir dir;
+    std::string bytes = zipfix::zipOf({{"a.lws", "A"}, {"b.lws", "B"}, {"c.lws", "C"}});
+    const std::size_t record = bytes.rfind("b.lws") - 46;
+    bytes.replace(record, 4, "XXXX");
+    const std::string path = (dir.path() / "data.vfs").string();
+    writeBytes(path, bytes);
+    Archive archive;
+    std::vector<std::string> messages = messagesDuring([&] { ASSERT_EQ(archive.mount(path.c_str()), 0); });
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("one record of the central directory is damaged"), std::string::npos) << messages[0];
+    EXPECT_EQ(archive.list(), (std::vector<std::string>{"a.lws", "c.lws"}));
+}
+
+// What the show is told about a name it cannot use, for each kind of trouble.
+TEST(ArchiveProblems, EachUnusableZipEntrySaysWhatItIs) {
+    using zipfix::Entry;
+    std::vector<Entry> entries = {
+        {"link.lws", "a.lws", false, 0120777}, {"header.lws", "LWSC 1"}, {"data.lws", std::string(200, 'd'), true},
+        {"crc.lws", "LWSC 1"},                 {"textures/", ""},        {"good.lws", "LWSC 1", true},
+    };
+    std::string bytes = zipfix::zipOf(entries);
+    // The local header's signature of one entry, a byte of another's deflated data, one of a
+    // stored entry's (its CRC then fails).
+    bytes.replace(bytes.find("header.lws") - 30, 4, "XXXX");
+    const std::size_t data = bytes.find("data.lws") + 8;
+    bytes[data + 2] = static_cast<char>(bytes[data + 2] ^ 0x55);
+    bytes[bytes.find("crc.lws") + 7] = 'X';
+    TempDir dir;
+    const std::string path = (dir.path() / "data.vfs").string();
+    writeBytes(path, bytes);
+    Archive archive;
+    ASSERT_EQ(archive.mount(path.c_str()), 0);
+    for (const char* name : {"link.lws", "header.lws", "data.lws", "crc.lws", "textures", "nothing.lws", "good.lws"}) {
+        int h = -1;
+        archive.open(name, &h);
+        archive.close(h);
+    }
+    EXPECT_EQ(pairsOf(archive.unreadable()),
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"link.lws", "a symbolic link, which the archive does not follow"},
+                  {"header.lws", "damaged"},
+                  {"data.lws", "damaged"},
+                  {"crc.lws", "damaged"},
+                  {"textures", "not a regular file"},
+                  {"nothing.lws", "missing"}}));
+    EXPECT_EQ(archive.filesRead(), 1);
+    // The listing leaves the link out and names the damaged header.
+    const Archive::Listing listing = archive.walk();
+    EXPECT_EQ(listing.files, (std::vector<std::string>{"crc.lws", "data.lws", "good.lws"}));
+    EXPECT_EQ(pairsOf(listing.unlisted),
+              (std::vector<std::pair<std::string, std::string>>{{"header.lws", "damaged"}}));
+}
+
+TEST(ArchiveFolders, ALinkThatLeadsNowhereIsNamedSo) {
+    TempDir dir;
+    dir.write("scene.lws", "LWSC 1");
+    std::filesystem::create_symlink(dir.path() / "gone.jpg", dir.path() / "textures.jpg");
+    Archive archive;
+    ASSERT_EQ(archive.mount(dir.path().c_str()), 0);
+    int h = -1;
+    EXPECT_NE(archive.open("textures.jpg", &h), 0);
+    EXPECT_EQ(pairsOf(archive.unreadable()),
+              (std::vector<std::pair<std::string, std::string>>{{"textures.jpg", "a link that leads nowhere"}}));
+    EXPECT_EQ(pairsOf(archive.walk().unlisted),
+              (std::vector<std::pair<std::string, std::string>>{{"textures.jpg", "a link that leads nowhere"}}));
+    // A dangling link given as the data itself.
+    std::filesystem::create_symlink(dir.path() / "gone.vfs", dir.path() / "data.vfs");
+    Archive linked;
+    EXPECT_NE(linked.mount((dir.path() / "data.vfs").c_str()), 0);
+    EXPECT_EQ(linked.mountError(), "a link that leads nowhere");
+}
+
+// Names are looked up without leading or repeated separators; "." and ".." lead nowhere, so
+// no name reaches outside a folder.
+TEST(ArchiveFolders, NamesAreCleanedAndStayWithinTheFolder) {
+    TempDir outside;
+    outside.write("secret.txt", "secret");
+    const std::filesystem::path inside = outside.path() / "data";
+    std::filesystem::create_directories(inside / "scenes");
+    std::ofstream(inside / "scenes/a.lws") << "LWSC 1";
+    Archive archive;
+    ASSERT_EQ(archive.mount(inside.c_str()), 0);
+    for (const auto& [name, opens] : std::vector<std::pair<const char*, bool>>{
+             {"scenes/a.lws", true}, {"/scenes//a.lws", true}, {"../secret.txt", false},
+             {"scenes/../../secret.txt", false}, {"./scenes/a.lws", false}}) {
+        int h = -1;
+        EXPECT_EQ(archive.open(name, &h) == 0, opens) << name;
+        archive.close(h);
+    }
+}
+
+// More than 65535 entries: the counts are in the zip64 end record.
+TEST(ArchiveZip, ManyEntriesAreFoundThroughTheZip64EndRecord) {
+    std::vector<zipfix::Entry> entries;
+    for (int i = 0; i < 70000; ++i) entries.push_back({"objects/o" + std::to_string(i) + ".lwo", "FORM"});
+    entries.push_back({"quorvel.mp3", "MUSIC", true});
+    const std::string bytes = zipfix::zipOf(entries);
+    std::string why;
+    const std::unique_ptr<ArchiveStore> zip =
+        openZip(zipBytesInMemory(std::vector<std::uint8_t>(bytes.begin(), bytes.end())), why);
+    ASSERT_NE(zip, nullptr) << why;
+    std::vector<std::uint8_t> data;
+    EXPECT_EQ(zip->load("quorvel.mp3", Archive::maxFileBytes, data), "");
+    EXPECT_EQ(std::string(data.begin(), data.end()), "MUSIC");
+    EXPECT_EQ(zip->load("objects/o69999.lwo", Archive::maxFileBytes, data), "");
+    EXPECT_EQ(std::string(data.begin(), data.end()), "FORM");
 }
 
 }  // namespace

@@ -12,8 +12,25 @@ std::vector<InspectCommand>& table() {
     return commands;
 }
 
+// Control bytes in a text (a name from the archive) are written as escapes, so each item
+// keeps to its line; a backslash is doubled so an escape reads back one way.
+std::string escaped(const std::string& text) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\\') out += "\\\\";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\t') out += "\\t";
+        else if (c < 0x20 || c == 0x7f) out += std::string("\\x") + hex[c >> 4] + hex[c & 15];
+        else out += ch;
+    }
+    return out;
+}
+
 std::string scalarText(const InspectReport& value) {
-    if (value.is_string()) return value.get<std::string>();
+    if (value.is_string()) return escaped(value.get<std::string>());
     return value.dump();
 }
 
@@ -101,5 +118,8 @@ std::string archiveOpenProblem(const std::string& name) {
     if (reason == "not a regular file")
         return "not a regular file (a folder, FIFO or device), which the show does not read";
     if (reason == "unreadable") return "the archive holds the file but cannot read it";
-    return "the archive has no such file";
+    if (reason == "damaged") return "the archive's entry is damaged (its header or its data does not check out)";
+    if (reason == "missing" || reason == "cannot be decoded") return "the archive has no such file";
+    // The archive's own words: a link that leads nowhere, a zip's link, ...
+    return reason;
 }

@@ -130,7 +130,8 @@ int main(int argc, char** argv) {
 
     Archive data;
     if (data.mount(dataPath.c_str()) != 0) {
-        std::fprintf(stderr, "quorvel-inspect: cannot open the archive \"%s\"\n", dataPath.c_str());
+        std::fprintf(stderr, "quorvel-inspect: cannot open the archive \"%s\": %s\n", dataPath.c_str(),
+                     data.mountError().c_str());
         return usageError;
     }
     archive = &data;

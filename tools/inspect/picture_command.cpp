@@ -2,6 +2,7 @@
 
 #include "tools/inspect/inspect_command.h"
 
+#include "platform/archive.h"
 #include "texture/picture_loader.h"
 #include "texture/texture_builder.h"
 
@@ -44,7 +45,11 @@ bool inspectPicture(const InspectRequest& request, InspectReport& report) {
     }
     std::unique_ptr<Image> image = loadPicture(name, TextureDesc::ByExtension);
     if (!image) {
-        report["error"] = "missing, damaged or of a kind the decoder does not read";
+        // The archive knows why a file did not open; one that opened did not decode.
+        bool opened = true;
+        for (const Archive::Unreadable& u : archive->unreadable())
+            if (u.name == request.name) opened = u.reason == "cannot be decoded" || u.reason == "empty";
+        report["error"] = opened ? "damaged or of a kind the decoder does not read" : archiveOpenProblem(request.name);
         return false;
     }
     report["format"] = formatName(image->format);

@@ -212,6 +212,8 @@ TEST(Inspect, TextFormPutsARowPerVectorAndPerItem) {
          "at:\n  - frame: 0\n    objects:\n      - values:\n          x: 1\n"},
         {{{"samples", {{0, 0}, {4, 4}}}}, "samples:\n  - 0, 0\n  - 4, 4\n"},
         {{{"names", {"a", 1}}}, "names:\n  a\n  1\n"},
+        // Newlines and other control bytes in names would start lines of their own.
+        {{{"files", {"a\nb.lws", std::string("t\tc\x01\x7f\\.jpg")}}}, "files:\n  a\\nb.lws\n  t\\tc\\x01\\x7f\\\\.jpg\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(reportAsText(c.report), c.text) << c.report.dump();
 }
@@ -223,6 +225,10 @@ TEST(Inspect, SaysWhyTheArchiveWouldNotOpenAFile) {
     std::filesystem::resize_file(files.path() / "big.lws", (std::uintmax_t{64} << 20) + 1);  // sparse
     ASSERT_EQ(mkfifo((files.path() / "pipe.lws").c_str(), 0600), 0);
     std::filesystem::create_directory(files.path() / "folder.lwo");
+    files.write("big.jpg", "");
+    std::filesystem::resize_file(files.path() / "big.jpg", (std::uintmax_t{64} << 20) + 1);
+    ASSERT_EQ(mkfifo((files.path() / "pipe.png").c_str(), 0600), 0);
+    std::filesystem::create_symlink(files.path() / "gone.tga", files.path() / "link.tga");
     struct Case {
         const char* command;
         const char* name;
@@ -237,6 +243,11 @@ TEST(Inspect, SaysWhyTheArchiveWouldNotOpenAFile) {
         {"object", "pipe.lws", "not a regular file"},
         {"object", "folder.lwo", "not a regular file"},
         {"object", "none.lwo", "the archive has no such file"},
+        {"picture", "big.jpg", "larger than 64 MiB"},
+        {"picture", "pipe.png", "not a regular file"},
+        {"picture", "link.tga", "a link that leads nowhere"},
+        {"picture", "none.jpg", "the archive has no such file"},
+        {"object", "link.tga", "a link that leads nowhere"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " " + c.name);
