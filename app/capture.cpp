@@ -6,7 +6,10 @@
 #include "platform/frame_placement.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 extern char** environ;
 
@@ -42,30 +46,65 @@ bool isNumberedName(const std::string& name, const std::string& prefix, std::siz
 
 constexpr const char* temporaryWavPrefix = "quorvel-capture-";
 
-// Writes all of it, through interruptions by a signal and partial writes into a full pipe.
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+using SteadyClock = std::chrono::steady_clock;
+
+// The processor time a process has used, in clock ticks, from /proc; -1 when it cannot be
+// read.
+long long processorTicks(pid_t pid) {
+    std::FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!stat) return -1;
+    char line[1024];
+    const bool read = std::fgets(line, sizeof line, stat) != nullptr;
+    std::fclose(stat);
+    if (!read) return -1;
+    // The name in parentheses may hold spaces; the fields after it are counted from the state
+    // (field 3): utime is field 14 and stime field 15.
+    const char* p = std::strrchr(line, ')');
+    if (!p) return -1;
+    unsigned long long utime = 0, stime = 0;
+    if (std::sscanf(p + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2)
+        return -1;
+    return static_cast<long long>(utime + stime);
 }
 
 class FfmpegSink final : public FrameSink {
 public:
-    FfmpegSink(pid_t pid, int input, std::size_t frameBytes) : pid_(pid), input_(input), frameBytes_(frameBytes) {}
-    ~FfmpegSink() override { finish(); }
+    FfmpegSink(pid_t pid, int input, int messages, std::size_t frameBytes, std::function<bool()> stopRequested)
+        : pid_(pid), input_(input), messages_(messages), frameBytes_(frameBytes),
+          stopRequested_(std::move(stopRequested)) {}
+    ~FfmpegSink() override {
+        finish();
+        if (messages_ >= 0) ::close(messages_);
+    }
 
     bool write(const std::uint8_t* rgb) override {
-        if (input_ < 0) return false;
-        if (writeAll(input_, rgb, frameBytes_)) return true;
-        error_ = std::string("FFmpeg stopped taking frames: ") + std::strerror(errno);
-        return false;
+        if (input_ < 0 || spoke_) return false;
+        std::size_t done = 0;
+        while (done < frameBytes_) {
+            const ssize_t n = ::write(input_, rgb + done, frameBytes_ - done);
+            if (n > 0) {
+                done += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno != EAGAIN) {
+                const int error = errno;
+                passOnMessages();
+                error_ = std::string("FFmpeg stopped taking frames: ") + std::strerror(error);
+                return false;
+            }
+            // The pipe is full: FFmpeg is busy, stuck, or has something to say.
+            pollfd wait[2] = {{input_, POLLOUT, 0}, {messages_, POLLIN, 0}};
+            poll(wait, messages_ >= 0 ? 2 : 1, 100);
+            if (passOnMessages()) return saidError();
+            if (stuck()) {
+                stalled_ = true;
+                error_ = "FFmpeg stopped taking frames";
+                return false;
+            }
+        }
+        if (passOnMessages()) return saidError();
+        return true;
     }
 
     bool finish() override {
@@ -75,14 +114,32 @@ public:
         }
         if (pid_ <= 0) return finished_;
         int status = 0;
-        pid_t got;
-        do {
-            got = waitpid(pid_, &status, 0);
-        } while (got < 0 && errno == EINTR);
+        pid_t got = 0;
+        int ended = 0;  // the signals sent so far: none, SIGTERM, SIGKILL
+        SteadyClock::time_point signalled;
+        while ((got = waitpid(pid_, &status, WNOHANG)) == 0 || (got < 0 && errno == EINTR)) {
+            pollfd wait = {messages_, POLLIN, 0};
+            poll(&wait, messages_ >= 0 ? 1 : 0, 50);
+            passOnMessages();
+            if (ended == 0 && (stalled_ || stuck())) {
+                kill(-pid_, SIGTERM);
+                ended = SIGTERM;
+                signalled = SteadyClock::now();
+            } else if (ended == SIGTERM && SteadyClock::now() - signalled > ffmpegIdleLimit) {
+                kill(-pid_, SIGKILL);
+                ended = SIGKILL;
+            }
+        }
+        while (passOnMessages()) {
+        }
         pid_ = -1;
-        finished_ = got > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (!finished_) {
-            if (got > 0 && WIFEXITED(status))
+        finished_ = got > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && !spoke_ && ended == 0;
+        if (!finished_ && error_.empty()) {
+            if (ended != 0)
+                error_ = "FFmpeg did not finish after the stop and was ended";
+            else if (spoke_)
+                error_ = "FFmpeg reported an error";
+            else if (got > 0 && WIFEXITED(status))
                 error_ = "FFmpeg failed with status " + std::to_string(WEXITSTATUS(status));
             else if (got > 0 && WIFSIGNALED(status))
                 error_ = "FFmpeg was ended by signal " + std::to_string(WTERMSIG(status));
@@ -93,10 +150,58 @@ public:
     }
 
 private:
+    bool saidError() {
+        error_ = "FFmpeg reported an error";
+        return false;
+    }
+
+    // Copies what FFmpeg wrote on its standard error to ours; true when there was something.
+    bool passOnMessages() {
+        if (messages_ < 0) return false;
+        bool any = false;
+        char text[4096];
+        for (;;) {
+            const ssize_t n = ::read(messages_, text, sizeof text);
+            if (n > 0) {
+                any = true;
+                spoke_ = true;
+                std::fwrite(text, 1, static_cast<std::size_t>(n), stderr);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n == 0) {
+                ::close(messages_);
+                messages_ = -1;
+            }
+            return any;
+        }
+    }
+
+    // After a stop was asked for: whether FFmpeg has done no work for ffmpegIdleLimit. Before,
+    // a slow FFmpeg is waited for as long as it takes.
+    bool stuck() {
+        if (!stopRequested_ || !stopRequested_()) return false;
+        const auto now = SteadyClock::now();
+        const long long ticks = processorTicks(pid_);
+        if (!watching_ || ticks != lastTicks_) {
+            watching_ = true;
+            lastTicks_ = ticks;
+            lastWork_ = now;
+        }
+        return now - lastWork_ > ffmpegIdleLimit;
+    }
+
     pid_t pid_;
     int input_;
+    int messages_;
     std::size_t frameBytes_;
+    std::function<bool()> stopRequested_;
     bool finished_ = false;
+    bool spoke_ = false;    // FFmpeg said something, which at its error level is an error
+    bool stalled_ = false;  // a write was given up
+    bool watching_ = false;
+    long long lastTicks_ = -1;
+    SteadyClock::time_point lastWork_;
 };
 
 class PngFolderSink final : public FrameSink {
@@ -323,6 +428,162 @@ std::vector<std::filesystem::path> earlierCaptureFiles(const std::string& folder
     return files;
 }
 
+std::filesystem::path captureLockPath(const std::string& out, CaptureFormat format) {
+    const std::filesystem::path path(out);
+    if (format == CaptureFormat::PngFolder) return path / ".quorvel-capture.lock";
+    return path.parent_path() / ("." + path.filename().string() + ".lock");
+}
+
+bool OutputLock::acquire(const std::string& out, CaptureFormat format, std::string* why) {
+    release();
+    const std::filesystem::path path = captureLockPath(out, format);
+    // The capture before may remove the file between our open and our lock; the lock is
+    // good only on the file that is still there by that name.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd < 0) {
+            *why = "cannot make its lock file " + path.string() + ": " + std::strerror(errno);
+            return false;
+        }
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            char holder[32] = {};
+            const ssize_t n = ::pread(fd, holder, sizeof holder - 1, 0);
+            ::close(fd);
+            if (error != EWOULDBLOCK) {
+                *why = "cannot lock " + path.string() + ": " + std::strerror(error);
+                return false;
+            }
+            const long long pid = n > 0 ? std::strtoll(holder, nullptr, 10) : 0;
+            *why = "another capture" + (pid > 0 ? " (process " + std::to_string(pid) + ")" : std::string()) +
+                   " is writing to it";
+            return false;
+        }
+        struct stat held {}, named {};
+        if (fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino) {
+            // Who holds it, for the message of the capture refused.
+            const std::string pid = std::to_string(getpid()) + "\n";
+            if (ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) < 0) {
+                // The lock holds without the number.
+            }
+            fd_ = fd;
+            path_ = path;
+            return true;
+        }
+        ::close(fd);
+    }
+    *why = "cannot lock " + path.string() + ": it keeps being replaced";
+    return false;
+}
+
+void OutputLock::release() {
+    if (fd_ < 0) return;
+    // Removed while still held, so no later capture can lock the file on its way out.
+    ::unlink(path_.c_str());
+    ::close(fd_);
+    fd_ = -1;
+}
+
+namespace {
+
+// Reads `count` bytes at `at`; false past the end.
+bool readAt(std::ifstream& in, std::uint64_t at, char* bytes, std::size_t count) {
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(at));
+    return static_cast<bool>(in.read(bytes, static_cast<std::streamsize>(count)));
+}
+
+std::uint64_t bigEndian(const char* bytes, int count) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < count; ++i) value = value << 8 | static_cast<std::uint8_t>(bytes[i]);
+    return value;
+}
+
+std::string mp4Problem(std::ifstream& in, std::uint64_t fileSize) {
+    bool movie = false, media = false;
+    std::uint64_t at = 0;
+    for (int box = 0; at < fileSize; ++box) {
+        char header[16];
+        if (!readAt(in, at, header, 8)) return "it ends inside a box";
+        std::uint64_t size = bigEndian(header, 4), headerSize = 8;
+        const std::string type(header + 4, 4);
+        if (box == 0 && type != "ftyp") return "it does not begin with an \"ftyp\" box";
+        if (size == 1) {
+            if (!readAt(in, at + 8, header + 8, 8)) return "it ends inside a box";
+            size = bigEndian(header + 8, 8);
+            headerSize = 16;
+        } else if (size == 0) {
+            size = fileSize - at;  // the last box runs to the end of the file
+        }
+        if (size < headerSize || size > fileSize - at) return "its \"" + type + "\" box runs past its end";
+        movie = movie || type == "moov";
+        media = media || (type == "mdat" && size > headerSize);
+        at += size;
+    }
+    if (!movie) return "it has no \"moov\" box";
+    if (!media) return "it has no frames (no \"mdat\" box with data)";
+    return {};
+}
+
+// An EBML number of 1 to `longest` bytes at `at`: an element's ID with its marker bit kept,
+// or a size without it (all ones is an unknown size, given as UINT64_MAX).
+bool readEbmlNumber(std::ifstream& in, std::uint64_t& at, int longest, bool keepMarker, std::uint64_t* value) {
+    char first;
+    if (!readAt(in, at, &first, 1)) return false;
+    const auto lead = static_cast<std::uint8_t>(first);
+    int length = 1;
+    while (length <= longest && !(lead & (0x80 >> (length - 1)))) ++length;
+    if (length > longest) return false;
+    char bytes[8] = {first};
+    if (length > 1 && !readAt(in, at + 1, bytes + 1, static_cast<std::size_t>(length - 1))) return false;
+    std::uint64_t number = bigEndian(bytes, length);
+    if (!keepMarker) {
+        const std::uint64_t mask = (std::uint64_t{1} << (7 * length)) - 1;
+        number &= mask;
+        if (number == mask) number = UINT64_MAX;
+    }
+    at += static_cast<std::uint64_t>(length);
+    *value = number;
+    return true;
+}
+
+std::string matroskaProblem(std::ifstream& in, std::uint64_t fileSize) {
+    constexpr std::uint64_t ebml = 0x1A45DFA3, segment = 0x18538067, cluster = 0x1F43B675;
+    std::uint64_t at = 0, id = 0, size = 0;
+    if (!readEbmlNumber(in, at, 4, true, &id) || id != ebml) return "it does not begin with an EBML header";
+    if (!readEbmlNumber(in, at, 8, false, &size) || size == UINT64_MAX || size > fileSize - at)
+        return "its EBML header runs past its end";
+    at += size;
+    if (!readEbmlNumber(in, at, 4, true, &id) || id != segment) return "it has no Segment";
+    if (!readEbmlNumber(in, at, 8, false, &size) || size == UINT64_MAX) return "its Segment was never closed";
+    if (size > fileSize - at) return "its Segment runs past its end";
+    const std::uint64_t end = at + size;
+    while (at < end) {
+        if (!readEbmlNumber(in, at, 4, true, &id) || !readEbmlNumber(in, at, 8, false, &size))
+            return "it ends inside an element";
+        if (id == cluster && size > 0) return {};
+        if (size == UINT64_MAX || size > end - at) return "an element of its Segment runs past its end";
+        at += size;
+    }
+    return "it has no frames (no Cluster)";
+}
+
+}  // namespace
+
+std::string videoFileProblem(CaptureFormat format, const std::string& path) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status)) return "FFmpeg wrote no file";
+    if (!std::filesystem::is_regular_file(status)) return "it is not a file";
+    const std::uint64_t size = std::filesystem::file_size(path, error);
+    if (error) return "cannot read it: " + error.message();
+    if (size == 0) return "it is empty";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "cannot read it";
+    return format == CaptureFormat::Mkv ? matroskaProblem(in, size) : mp4Problem(in, size);
+}
+
 std::string progressLine(std::uint64_t done, std::uint64_t total, double framesPerSecond) {
     const unsigned percent = total ? static_cast<unsigned>(done * 100 / total) : 100;
     char line[128];
@@ -340,19 +601,29 @@ std::string progressLine(std::uint64_t done, std::uint64_t total, double framesP
 }
 
 std::unique_ptr<FrameSink> startFfmpeg(const std::vector<std::string>& arguments, int width, int height,
-                                       std::string* why) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
+                                       std::string* why, std::function<bool()> stopRequested) {
+    int frames[2], messages[2];
+    if (pipe2(frames, O_CLOEXEC) != 0) {
         *why = std::string("cannot make a pipe: ") + std::strerror(errno);
         return nullptr;
     }
+    if (pipe2(messages, O_CLOEXEC) != 0) {
+        *why = std::string("cannot make a pipe: ") + std::strerror(errno);
+        ::close(frames[0]);
+        ::close(frames[1]);
+        return nullptr;
+    }
+    // This end waits in poll(), where a stop can be seen, rather than in write().
+    fcntl(frames[1], F_SETFL, fcntl(frames[1], F_GETFL) | O_NONBLOCK);
+    fcntl(messages[0], F_SETFL, fcntl(messages[0], F_GETFL) | O_NONBLOCK);
     // A closed pipe is told by write() failing rather than by a signal that would end the
     // capture before the file is finished.
     std::signal(SIGPIPE, SIG_IGN);
 
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_adddup2(&files, fds[0], 0);
+    posix_spawn_file_actions_adddup2(&files, frames[0], 0);
+    posix_spawn_file_actions_adddup2(&files, messages[1], 2);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t defaults;
@@ -372,15 +643,17 @@ std::unique_ptr<FrameSink> startFfmpeg(const std::vector<std::string>& arguments
     const int error = posix_spawnp(&pid, argv[0], &files, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&files);
     posix_spawnattr_destroy(&attributes);
-    ::close(fds[0]);
+    ::close(frames[0]);
+    ::close(messages[1]);
     if (error != 0) {
-        ::close(fds[1]);
+        ::close(frames[1]);
+        ::close(messages[0]);
         *why = error == ENOENT ? std::string("FFmpeg is not installed (no \"") + argv[0] + "\" on the PATH)"
                                : std::string("cannot start FFmpeg: ") + std::strerror(error);
         return nullptr;
     }
     const std::size_t frameBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
-    return std::make_unique<FfmpegSink>(pid, fds[1], frameBytes);
+    return std::make_unique<FfmpegSink>(pid, frames[1], messages[0], frameBytes, std::move(stopRequested));
 }
 
 bool programOnPath(const std::string& program, const char* searchPath) {

@@ -7,11 +7,13 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -60,6 +62,38 @@ int removeStaleTemporaryWavs(const std::filesystem::path& folder);
 // What an earlier capture into `folder` left there: numbered frames and audio.wav.
 std::vector<std::filesystem::path> earlierCaptureFiles(const std::string& folder);
 
+// The lock file of a capture's output: ".<name>.lock" beside a video, ".quorvel-capture.lock"
+// in a folder of frames.
+std::filesystem::path captureLockPath(const std::string& out, CaptureFormat format);
+
+// A capture's claim on its output while it writes: an flock() on the lock file, so a second
+// capture into the same video or folder is refused instead of mixing its frames in. The
+// system lets the lock go with the process, so a killed capture holds nothing; the file
+// itself is removed when the lock is given back.
+class OutputLock {
+public:
+    OutputLock() = default;
+    ~OutputLock() { release(); }
+    OutputLock(const OutputLock&) = delete;
+    OutputLock& operator=(const OutputLock&) = delete;
+
+    // False with `why` set when another capture holds the output or the lock file cannot be
+    // made.
+    bool acquire(const std::string& out, CaptureFormat format, std::string* why);
+    void release();
+
+private:
+    int fd_ = -1;
+    std::filesystem::path path_;
+};
+
+// Why the video FFmpeg left at `path` is not one that plays, or an empty string: missing,
+// empty, or without the parts a whole file has (for MP4 the "ftyp", "moov" and a non-empty
+// "mdat" box, filling the file exactly; for Matroska the EBML header and a Segment of known
+// size, inside the file, holding a Cluster). FFmpeg's exit status alone does not say that
+// the file was written.
+std::string videoFileProblem(CaptureFormat format, const std::string& path);
+
 // A 16-bit stereo 44100 Hz WAV file of `frames` frames of `pcm` from frame `first`, silence
 // where the PCM has ended. False when it cannot be written, with errno telling why (when the
 // system said); nothing is left of it then.
@@ -87,11 +121,21 @@ protected:
 // folders separated by ':'; an empty entry is the working folder, as the shell takes it).
 bool programOnPath(const std::string& program, const char* searchPath);
 
+// How long FFmpeg may use no processor time, once a stop is asked for, before it is taken
+// for stuck and ended.
+constexpr std::chrono::milliseconds ffmpegIdleLimit{2000};
+
 // FFmpeg is started with its standard input as a pipe of frames, in a process group of its
 // own, so Ctrl-C at the terminal reaches only this program, which then ends the input and
 // lets FFmpeg finish the file. Null with `why` set when FFmpeg cannot be started.
+//
+// At the error log level anything FFmpeg says is an error (a full disk, say): it is passed
+// on to standard error and the next write fails, so the capture stops at the first one.
+// Writes never block a stop: once `stopRequested` says so, an FFmpeg that takes no frames and
+// does no work for ffmpegIdleLimit is given up, and finish() ends it (SIGTERM, then SIGKILL)
+// instead of waiting for it.
 std::unique_ptr<FrameSink> startFfmpeg(const std::vector<std::string>& arguments, int width, int height,
-                                       std::string* why);
+                                       std::string* why, std::function<bool()> stopRequested = {});
 
 // Hands frames to a sink on a thread of its own, so the next frame renders while the last
 // ones are encoded or written: the capture goes at the pace of the slower of the two. The

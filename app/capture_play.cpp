@@ -76,14 +76,19 @@ public:
     int play(FrameDriver::Services services);
 
 private:
+    bool claimOutput();
     bool openSink();
     void frameRendered();
     void runFrames(FrameDriver& driver, FramePipeline& pipeline);
     int finish(std::uint64_t written);
     // Stopped before the first frame, FFmpeg leaves a file without a stream in it.
     void dropEmptyVideo(std::uint64_t written) const {
+        if (written == 0) dropBrokenVideo();
+    }
+    // A video that does not play would pass for the capture; whatever FFmpeg left goes.
+    bool dropBrokenVideo() const {
         std::error_code ignored;
-        if (written == 0 && format_ != CaptureFormat::PngFolder) std::filesystem::remove(options_.capture, ignored);
+        return format_ != CaptureFormat::PngFolder && std::filesystem::remove(options_.capture, ignored);
     }
 
     const Options& options_;
@@ -95,11 +100,32 @@ private:
     const std::uint64_t total_;
     // The PNG folder writes the sound when it finishes, from this.
     Pcm soundtrack_;
+    // Before the sink, so it is held until the sink has finished with the output.
+    OutputLock lock_;
     TemporaryWav temporaryWav_;
     std::unique_ptr<FrameSink> sink_;
     bool failed_ = false;
     bool closing_ = false;
 };
+
+// The command line found the output free, but another capture may have started into it
+// since: the lock says, and once it is held what is there is checked again.
+bool CaptureRun::claimOutput() {
+    std::string why;
+    if (lock_.acquire(options_.capture, format_, &why)) {
+        if (options_.overwrite) return true;
+        std::error_code error;
+        if (format_ == CaptureFormat::PngFolder && !earlierCaptureFiles(options_.capture).empty())
+            why = "it holds the frames of an earlier capture; --overwrite replaces them";
+        else if (format_ != CaptureFormat::PngFolder &&
+                 std::filesystem::exists(std::filesystem::symlink_status(options_.capture, error)))
+            why = "it exists; --overwrite replaces it";
+        else
+            return true;
+    }
+    std::fprintf(stderr, "quorvel: cannot capture to %s: %s\n", options_.capture.c_str(), why.c_str());
+    return false;
+}
 
 bool CaptureRun::openSink() {
     // What the viewer would hear: the music from the first frame's time, silence once the
@@ -116,7 +142,7 @@ bool CaptureRun::openSink() {
     if (!temporaryWav_.write(soundtrack, firstSoundFrame, total_, fps_)) return false;
     std::string why;
     sink_ = startFfmpeg(ffmpegArguments(format_, options_.capture, temporaryWav_.path(), frameWidth_, frameHeight_, fps_),
-                        frameWidth_, frameHeight_, &why);
+                        frameWidth_, frameHeight_, &why, [] { return interruption() != 0; });
     if (sink_) return true;
     std::fprintf(stderr, "quorvel: cannot capture to %s: %s\n", options_.capture.c_str(), why.c_str());
     return false;
@@ -146,10 +172,18 @@ void CaptureRun::runFrames(FrameDriver& driver, FramePipeline& pipeline) {
 int CaptureRun::finish(std::uint64_t written) {
     // Closing FFmpeg's input lets it finish the file with what it got.
     const bool finished = sink_->finish();
-    if (failed_ || !finished) {
-        std::fprintf(stderr, "quorvel: the capture to %s failed: %s\n", options_.capture.c_str(),
-                     sink_->error().c_str());
-        return 1;
+    std::string failure = failed_ || !finished ? sink_->error() : std::string();
+    // FFmpeg's exit status does not say that the file is there and whole.
+    if (failure.empty() && written > 0 && format_ != CaptureFormat::PngFolder) {
+        if (const std::string why = videoFileProblem(format_, options_.capture); !why.empty())
+            failure = "the video FFmpeg left is not whole: " + why;
+    }
+    const int signal = interruption();
+    if (!failure.empty()) {
+        const bool removed = dropBrokenVideo();
+        std::fprintf(stderr, "quorvel: the capture to %s failed: %s%s\n", options_.capture.c_str(), failure.c_str(),
+                     removed ? "; what was written of it is removed" : "");
+        return signal ? reportInterruption(stderr, signal, startMs_ + captureFrameOffset(written, fps_)) : 1;
     }
     if (written == 0 && format_ != CaptureFormat::PngFolder) {
         dropEmptyVideo(written);
@@ -158,13 +192,12 @@ int CaptureRun::finish(std::uint64_t written) {
         std::fprintf(stderr, "quorvel: %llu frames at %d fps written to %s\n",
                      static_cast<unsigned long long>(written), fps_, options_.capture.c_str());
     }
-    if (int signal = interruption())
-        return reportInterruption(stderr, signal, startMs_ + captureFrameOffset(written, fps_));
+    if (signal) return reportInterruption(stderr, signal, startMs_ + captureFrameOffset(written, fps_));
     return 0;
 }
 
 int CaptureRun::play(FrameDriver::Services services) {
-    if (!openSink()) return 1;
+    if (!claimOutput() || !openSink()) return 1;
 
     // Frame k + 1 renders while frame k goes to FFmpeg or into its PNG file.
     FramePipeline pipeline(*sink_,

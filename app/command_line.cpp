@@ -8,11 +8,13 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -41,6 +43,47 @@ CLI::Validator wholeNumber(int low, int high, const std::string& unit, const std
 }
 
 CLI::Validator milliseconds(int low, int high) { return wholeNumber(low, high, "milliseconds", "MS"); }
+
+// The items of a list of times separated by commas; empty when an item is empty, so ","
+// or "1,,2" is told from a list of numbers.
+std::vector<std::string> timeListItems(const std::string& text) {
+    std::vector<std::string> items;
+    for (std::size_t from = 0;;) {
+        const std::size_t comma = text.find(',', from);
+        items.push_back(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+        if (items.back().empty()) return {};
+        if (comma == std::string::npos) return items;
+        from = comma + 1;
+    }
+}
+
+// A list of show times as one value: CLI11's own splitting drops empty items, and a list
+// left with none took the next option for its value ("--out" is not a number).
+CLI::Validator timeList(int low, int high) {
+    const CLI::Validator time = milliseconds(low, high);
+    return CLI::Validator(
+        [time](std::string& text) -> std::string {
+            const std::vector<std::string> items = timeListItems(text);
+            if (items.empty()) return "the time list \"" + text + "\" is empty or malformed (T1,T2,... in ms)";
+            for (std::string item : items)
+                if (std::string why = time(item); !why.empty()) return why;
+            return {};
+        },
+        "T1,T2,...");
+}
+
+// The extensions of the videos FFmpeg could be asked for that a capture does not write: a
+// name like these would otherwise quietly become a folder of PNG frames.
+bool isOtherVideoName(const std::string& out) {
+    static const char* const others[] = {".webm", ".avi", ".mov", ".m4v", ".mpg",  ".mpeg", ".ogv", ".ogg",
+                                         ".flv",  ".wmv", ".ts",  ".m2ts", ".mts", ".3gp", ".gif", ".mxf"};
+    const std::string name = std::filesystem::path(out).filename().string();
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return false;
+    std::string extension = name.substr(dot);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return std::find(std::begin(others), std::end(others), extension) != std::end(others);
+}
 
 // Any frame size a capture accepts, from 320x240 to 3840x2160, as plain decimal digits.
 constexpr int smallestFrameWidth = 320, smallestFrameHeight = 240, largestFrameWidth = 3840, largestFrameHeight = 2160;
@@ -153,10 +196,10 @@ int parseCommandLine(int argc, const char* const* argv, Options& options) {
                  "Play the whole show on a virtual clock as fast as possible and report frame rates");
     constexpr int showEnd = static_cast<int>(FrameDriver::showEndMs);
     // A time past the end is refused here, not found out once the whole show has played.
-    auto* snapshot = app.add_option("--snapshot", options.snapshotTimes,
-                                    "Write the frames at these show times (ms) as PNG files")
-                         ->delimiter(',')
-                         ->transform(milliseconds(0, showEnd));
+    std::string snapshotTimes;
+    auto* snapshot = app.add_option("--snapshot", snapshotTimes,
+                                    "Write the frames at these show times (ms, separated by commas) as PNG files")
+                         ->transform(timeList(0, showEnd));
     auto* out = app.add_option("--out", options.outDir, "Folder for --snapshot images")
                     ->check(CLI::Validator(
                         [](const std::string& folder) {
@@ -223,6 +266,10 @@ int parseCommandLine(int argc, const char* const* argv, Options& options) {
                 throw CLI::ValidationError("--resolution", "a video's width and height must be even, not \"" +
                                                                resolution + "\"");
         }
+        if (isOtherVideoName(options.capture))
+            throw CLI::ValidationError("--capture", "cannot capture to \"" + options.capture +
+                                                        "\": a video is a .mp4 or .mkv file; any other name is a "
+                                                        "folder of PNG frames");
         if (!options.capture.empty()) {
             const bool frames = captureFormatFor(options.capture) == CaptureFormat::PngFolder;
             const std::string why = frames ? frameFolderProblem(options.capture, options.overwrite)
@@ -246,6 +293,7 @@ int parseCommandLine(int argc, const char* const* argv, Options& options) {
     if (noVar) so.emplace_back("no-vertex-array-range", "");
     if (noCombiners) so.emplace_back("no-register-combiners", "");
     if (desktop) so.emplace_back("fullscreen-desktop", "");
+    for (const std::string& item : timeListItems(snapshotTimes)) options.snapshotTimes.push_back(std::stoi(item));
     std::sort(options.snapshotTimes.begin(), options.snapshotTimes.end());
     options.snapshotTimes.erase(std::unique(options.snapshotTimes.begin(), options.snapshotTimes.end()),
                                 options.snapshotTimes.end());

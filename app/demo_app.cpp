@@ -12,7 +12,6 @@
 #include "app/interactive_loop.h"
 #include "app/launcher.h"
 #include "app/production.h"
-#include "app/screenshot.h"
 #include "app/show_context.h"
 #include "platform/archive.h"
 #include "platform/audio.h"
@@ -60,6 +59,10 @@ void settingsFromCommandLine(const Options& options) {
 // Whether the launcher lets the show start; when not, `status` is the program's exit status.
 bool launcherStartsShow(int& status) {
     const int choice = runLauncher();
+    if (choice == launcherInterrupted) {
+        status = reportLauncherInterruption(stderr, interruption());
+        return false;
+    }
     if (choice == launcherUnavailable) {
         // Nothing on screen would tell the viewer why the show never started.
         std::fprintf(stderr, "quorvel: cannot open the launcher: %s\n", SDL_GetError());
@@ -108,7 +111,6 @@ FrameDriver::Services showServices(const Options& options, const Clock& clock) {
     services.dataPath = options.data;
     services.buildShow = [] { return Production::buildAndWarmUp(); };
     services.swapBuffers = &swapBuffers;
-    services.writeScreenshot = &writeScreenshot;
     services.startMs = static_cast<std::uint32_t>(options.startMs);
     services.loop = options.loop;
     return services;
@@ -155,12 +157,13 @@ int playQuorvel(int argc, const char* const* argv, std::chrono::steady_clock::ti
     settingsFromCommandLine(options);
     if (options.glInfo) return runGlInfo(stdout);
     const bool headless = options.headless();
+    // Before the launcher's or the show's window starts SDL, which would otherwise take the
+    // signals for a click on Exit or for Esc.
+    catchInterruptions();
     if (!headless && !options.noLauncher) {
         if (int status = 0; !launcherStartsShow(status)) return status;
     }
     if (headless) prepareHeadless(options);
-    // Before the show's window starts SDL, which would otherwise take the signals for Esc.
-    catchInterruptions();
 
     // The data must be there before the screen changes mode, or the message would hide
     // behind a full-screen window.

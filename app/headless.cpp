@@ -71,10 +71,20 @@ void catchInterruptions() {
 
 int interruption() { return interruptingSignal.load(std::memory_order_relaxed); }
 
+namespace {
+
+const char* signalName(int number) { return number == SIGINT ? "SIGINT" : number == SIGTERM ? "SIGTERM" : "a signal"; }
+
+}  // namespace
+
 int reportInterruption(std::FILE* out, int number, std::uint32_t nextFrame) {
-    const char* name = number == SIGINT ? "SIGINT" : number == SIGTERM ? "SIGTERM" : "a signal";
-    std::fprintf(out, "quorvel: interrupted by %s before the frame at %u ms; the run is incomplete\n", name,
-                 nextFrame);
+    std::fprintf(out, "quorvel: interrupted by %s before the frame at %u ms; the run is incomplete\n",
+                 signalName(number), nextFrame);
+    return 128 + number;
+}
+
+int reportLauncherInterruption(std::FILE* out, int number) {
+    std::fprintf(out, "quorvel: interrupted by %s in the launcher; the show did not start\n", signalName(number));
     return 128 + number;
 }
 
@@ -153,7 +163,10 @@ void TimedemoReport::print(std::FILE* out, const char* (*sectionName)(int)) cons
         const Section& s = sections_[i];
         if (s.frames == 0) continue;
         const double average = s.seconds > 0 ? s.frames / s.seconds : 0;
-        const double minimum = s.slowest > 0 ? 1.0 / s.slowest : 0;
+        // The section's time outside the frames compared (the run's first frame, the waits
+        // for the driver) went to its frames all together, so none of them was faster than
+        // their mean: with few frames the slowest one alone would read above the average.
+        const double minimum = s.slowest > 0 ? std::min(1.0 / s.slowest, average) : 0;
         const double median = s.median();
         char fill[32] = "n/a";
         if (s.filledFrames > 0) std::snprintf(fill, sizeof fill, "%.1fx", s.fill / s.filledFrames);

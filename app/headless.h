@@ -34,6 +34,8 @@ int interruption();
 // `nextFrame`, and returns the exit status a shell gives a program the signal ended:
 // 128 + its number.
 int reportInterruption(std::FILE* out, int number, std::uint32_t nextFrame);
+// The same for a signal that came while the launcher was up, before the show started.
+int reportLauncherInterruption(std::FILE* out, int number);
 
 // Frame counts and frame rates per section of the scene track.
 class TimedemoReport {

@@ -1,6 +1,7 @@
 #include "app/interactive_loop.h"
 
 #include "app/headless.h"
+#include "app/screenshot.h"
 #include "app/show_context.h"
 #include "platform/window.h"
 
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -39,6 +41,29 @@ private:
     SDL_TimerID timer_ = 0;
 };
 
+// A word in the window's title for a few seconds, then the title as it was.
+class TitleNote {
+public:
+    static constexpr Uint64 showMs = 3000;
+
+    void show(const std::string& note) {
+        SDL_Window* window = showWindow();
+        if (!window) return;
+        if (until_ == 0) title_ = SDL_GetWindowTitle(window);
+        SDL_SetWindowTitle(window, (title_ + " - " + note).c_str());
+        until_ = SDL_GetTicks64() + showMs;
+    }
+    void restoreWhenDue() {
+        if (until_ == 0 || SDL_GetTicks64() < until_) return;
+        if (SDL_Window* window = showWindow()) SDL_SetWindowTitle(window, title_.c_str());
+        until_ = 0;
+    }
+
+private:
+    std::string title_;
+    Uint64 until_ = 0;
+};
+
 struct Loop {
     static constexpr int seekStepMs = 5000;
     FrameDriver* driver = nullptr;
@@ -46,6 +71,14 @@ struct Loop {
     bool appActive = true;
     bool fullscreen = false;
     Uint32 focusEvent = 0;
+    TitleNote title;
+
+    // Full screen hides the title, so where the picture went is said on standard error too.
+    void screenshot(int counter) {
+        const ScreenshotOutcome outcome = writeScreenshot(counter);
+        std::fprintf(stderr, "quorvel: %s\n", outcome.message.c_str());
+        title.show(outcome.note);
+    }
 
     void handleKey(const SDL_KeyboardEvent& key) {
         if (key.keysym.sym == SDLK_ESCAPE) driver->escape();
@@ -89,6 +122,7 @@ struct Loop {
         static constexpr int signalCheckMs = 100;
         SDL_Event e;
         while (!closing && !interruption()) {
+            title.restoreWhenDue();
             if (SDL_PollEvent(&e)) {
                 handle(e);
             } else if (appActive && driver->wantsFrame()) {
@@ -107,6 +141,7 @@ PlayOutcome playInteractive(FrameDriver::Services services, bool fullscreen) {
     Loop loop;
     loop.fullscreen = fullscreen;
     services.postClose = [&loop] { loop.closing = true; };
+    services.writeScreenshot = [&loop](int counter) { loop.screenshot(counter); };
     FrameDriver driver(std::move(services));
     loop.driver = &driver;
     PlayOutcome outcome;

@@ -1,6 +1,7 @@
 #include "app/launcher.h"
 
 #include "app/config_dialog.h"
+#include "app/headless.h"
 #include "app/launcher_picture.h"
 #include "platform/gl/gl_dispatch.h"
 #include "platform/gl_window.h"
@@ -173,7 +174,8 @@ int runLauncher() {
     const PictureTexture picture(width, height);
 
     LauncherState state;
-    while (state.result < 0) {
+    // The wait below wakes at least every 50 ms, so a signal is seen within that.
+    while (state.result < 0 && !interruption()) {
         // Sleep until something happens; the timeout keeps hover highlights current.
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, 50)) {
@@ -204,5 +206,5 @@ int runLauncher() {
         gui.render();
         SDL_GL_SwapWindow(gl.window());
     }
-    return state.result;
+    return interruption() ? launcherInterrupted : state.result;
 }

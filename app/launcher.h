@@ -21,10 +21,13 @@ void launcherConfigClosed(LauncherState& state);
 
 // What runLauncher returns when it cannot open its window (no display); SDL_GetError() says why.
 constexpr int launcherUnavailable = -1;
+// What runLauncher returns when SIGINT or SIGTERM came while it was up (interruption() says
+// which).
+constexpr int launcherInterrupted = -2;
 
 // Runs the launcher in a window of its own with its own small GL context, both gone when
-// it returns. Returns 1 for "Run!", 0 for "Exit", Esc or the close box, and
-// launcherUnavailable when no window can be opened.
+// it returns. Returns 1 for "Run!", 0 for "Exit", Esc or the close box, launcherUnavailable
+// when no window can be opened and launcherInterrupted after a signal.
 int runLauncher();
 
 // The credit line under the picture.

@@ -8,9 +8,14 @@
 #include <png.h>
 #include <turbojpeg.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 
 void flipRowsInPlace(std::uint8_t* pixels, int width, int height, int bytesPerPixel) {
     const std::size_t stride = static_cast<std::size_t>(width) * bytesPerPixel;
@@ -48,16 +53,51 @@ std::vector<std::uint8_t> encodeJpeg(const std::uint8_t* rgb, int width, int hei
     return out;
 }
 
-void writeScreenshot(int counter) {
+namespace {
+
+ScreenshotOutcome screenshotFailure(const std::string& why) {
+    ScreenshotOutcome outcome;
+    outcome.message = "the screenshot is not written: " + why;
+    outcome.note = "screenshot not written";
+    return outcome;
+}
+
+}  // namespace
+
+ScreenshotOutcome writeScreenshot(int counter) {
     std::vector<std::uint8_t> rgb = readBackBufferRgb(screenWidth, screenHeight);
     std::vector<std::uint8_t> jpeg = encodeJpeg(rgb.data(), screenWidth, screenHeight, settings.jpegQuality);
-    if (jpeg.empty()) return;
-    char name[32];
-    std::snprintf(name, sizeof name, "screen%d.jpg", counter);
-    if (std::FILE* f = std::fopen(name, "wb")) {
-        std::fwrite(jpeg.data(), 1, jpeg.size(), f);
-        std::fclose(f);
+    if (jpeg.empty()) return screenshotFailure("the picture cannot be encoded");
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    const std::string where = error ? std::string("the working folder") : folder.string();
+    // O_EXCL: a number taken meanwhile, by another run too, is passed over rather than replaced.
+    constexpr int tries = 100000;
+    for (long long n = std::max(counter, 0); n < std::max(counter, 0) + static_cast<long long>(tries); ++n) {
+        const std::string name = "screen" + std::to_string(n) + ".jpg";
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return screenshotFailure(std::string("cannot write in ") + where + ": " + std::strerror(errno));
+        const std::string path = error ? name : (folder / name).string();
+        std::FILE* file = ::fdopen(fd, "wb");
+        if (!file) {
+            const int why = errno;
+            ::close(fd);
+            std::remove(name.c_str());
+            return screenshotFailure("cannot write " + path + ": " + std::strerror(why));
+        }
+        const bool written = std::fwrite(jpeg.data(), 1, jpeg.size(), file) == jpeg.size() && std::fflush(file) == 0;
+        if (!closeWrittenFile(file, name, written))
+            return screenshotFailure("cannot write " + path + ": " + std::strerror(errno));
+        ScreenshotOutcome outcome;
+        outcome.written = true;
+        outcome.path = path;
+        outcome.message = "screenshot written to " + path;
+        outcome.note = name + " written";
+        return outcome;
     }
+    return screenshotFailure("screen" + std::to_string(counter) + ".jpg and the next " + std::to_string(tries - 1) +
+                             " names are taken in " + where);
 }
 
 namespace {

@@ -19,9 +19,19 @@ std::vector<std::uint8_t> readBackBufferRgb(int width, int height);
 // JPEG with 4:2:0 chroma subsampling at the given quality; empty on failure.
 std::vector<std::uint8_t> encodeJpeg(const std::uint8_t* rgb, int width, int height, int quality);
 
-// Writes the current back buffer (screenWidth × screenHeight) to "screen<counter>.jpg" in the
-// working directory. A file that cannot be written is simply missing.
-void writeScreenshot(int counter);
+// Where an F11 screenshot went, or why it could not be written: `message` for standard
+// error, `note` short enough for the window's title.
+struct ScreenshotOutcome {
+    bool written = false;
+    std::string path;  // the file written
+    std::string message;
+    std::string note;
+};
+
+// Writes the current back buffer (screenWidth × screenHeight) to the first "screen<N>.jpg"
+// from N = `counter` on that does not exist yet in the working directory: the screenshots of
+// an earlier run, or any other file of that name, are never replaced.
+ScreenshotOutcome writeScreenshot(int counter);
 
 // 8-bit RGB PNG, top row first, at zlib's compression level 0-9 (-1: zlib's default).
 // False when the file cannot be written, with errno telling why (when the system said); no

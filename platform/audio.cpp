@@ -52,7 +52,10 @@ public:
         free();
         initialised_ = true;
         if (output_ == AudioOutput::Silent) return true;
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return true;  // runs silently on the clock
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {  // runs silently on the clock
+            sayNoDevice();
+            return true;
+        }
         subsystemUp_ = true;
         SDL_AudioSpec want{};
         want.freq = frequency > 0 ? frequency : outputRate;
@@ -67,6 +70,7 @@ public:
         dummyDriver_ = device_ != 0 && driver && SDL_strcmp(driver, "dummy") == 0;
         if (device_ == 0) {
             // No usable sound device: the dummy driver still consumes samples in real time.
+            sayNoDevice();
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             subsystemUp_ = false;
             if (SDL_AudioInit("dummy") == 0) {
@@ -157,6 +161,14 @@ public:
     }
 
 private:
+    // A show that plays without its music is not what the viewer asked for; said once, not
+    // at every start of a loop.
+    void sayNoDevice() {
+        if (!toldNoDevice_)
+            std::fprintf(stderr, "quorvel: no sound device (%s); the show plays without sound\n", SDL_GetError());
+        toldNoDevice_ = true;
+    }
+
     bool knownStream(AudioStream stream) const { return initialised_ && stream != 0 && stream == lastStream_; }
 
     // The frame being heard: the device's read position when a real device plays,
@@ -200,6 +212,7 @@ private:
     bool initialised_ = false;
     bool subsystemUp_ = false;
     bool dummyDriver_ = false;
+    bool toldNoDevice_ = false;
     SDL_AudioDeviceID device_ = 0;
     SDL_AudioSpec spec_{};
     Pcm pcm_;

@@ -285,6 +285,101 @@ TEST(PngFolderSink, AFrameThatCannotBeWrittenIsNamedAndLeavesNothing) {
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.path() / name))) << name;
 }
 
+// Two captures into the same output: the second is refused while the first holds it, and
+// the lock goes with the first.
+TEST(OutputLock, ASecondCaptureIsRefusedWhileTheFirstWrites) {
+    TempDir dir;
+    struct Case {
+        std::string out;
+        CaptureFormat format;
+        std::filesystem::path lockFile;
+    } cases[] = {
+        {(dir.path() / "show.mp4").string(), CaptureFormat::Mp4, dir.path() / ".show.mp4.lock"},
+        {(dir.path() / "frames").string(), CaptureFormat::PngFolder, dir.path() / "frames" / ".quorvel-capture.lock"},
+    };
+    std::filesystem::create_directories(dir.path() / "frames");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        EXPECT_EQ(captureLockPath(c.out, c.format), c.lockFile);
+        std::string why;
+        {
+            OutputLock first;
+            ASSERT_TRUE(first.acquire(c.out, c.format, &why)) << why;
+            OutputLock second;
+            EXPECT_FALSE(second.acquire(c.out, c.format, &why));
+            EXPECT_EQ(why, "another capture (process " + std::to_string(getpid()) + ") is writing to it");
+        }
+        EXPECT_FALSE(std::filesystem::exists(c.lockFile));
+        OutputLock later;
+        EXPECT_TRUE(later.acquire(c.out, c.format, &why)) << why;
+    }
+    // A lock file left by a capture that was killed holds nothing.
+    dir.write(".left.mkv.lock", "12345\n");
+    OutputLock after;
+    std::string why;
+    EXPECT_TRUE(after.acquire((dir.path() / "left.mkv").string(), CaptureFormat::Mkv, &why)) << why;
+}
+
+// The smallest files of the two containers' shapes: boxes of MP4, elements of Matroska.
+std::string box(const std::string& type, const std::string& payload) {
+    const std::uint32_t size = static_cast<std::uint32_t>(8 + payload.size());
+    std::string b = {char(size >> 24), char(size >> 16), char(size >> 8), char(size)};
+    return b + type + payload;
+}
+std::string element(std::initializer_list<int> id, const std::string& payload) {
+    std::string e;
+    for (int byte : id) e += char(byte);
+    // An eight-byte size: 0x01 then seven bytes.
+    e += char(0x01);
+    for (int shift = 48; shift >= 0; shift -= 8) e += char(std::uint64_t(payload.size()) >> shift);
+    return e + payload;
+}
+
+TEST(VideoFile, OnlyAWholeFileWithFramesPasses) {
+    TempDir dir;
+    const std::string ftyp = box("ftyp", "isom\0\0\2\0"), moov = box("moov", box("mvhd", std::string(100, '\0')));
+    const std::string mdat = box("mdat", std::string(64, 'x'));
+    const std::string header = element({0x1A, 0x45, 0xDF, 0xA3}, element({0x42, 0x82}, "matroska"));
+    const std::string cluster = element({0x1F, 0x43, 0xB6, 0x75}, std::string(32, 'x'));
+    const std::string info = element({0x15, 0x49, 0xA9, 0x66}, std::string(8, 'i'));
+    const auto segment = [](const std::string& children) { return element({0x18, 0x53, 0x80, 0x67}, children); };
+    std::string unclosed = segment(info + cluster);
+    // All ones in the seven bytes of its size: a size not known, as a muxer that never
+    // finished leaves it.
+    for (std::size_t i = 5; i < 12; ++i) unclosed[i] = char(0xFF);
+    struct Case {
+        const char* what;
+        CaptureFormat format;
+        std::string bytes;  // none: no file
+        const char* problem;  // part of the answer; empty when the file passes
+    } cases[] = {
+        {"an MP4 as FFmpeg leaves it", CaptureFormat::Mp4, ftyp + moov + mdat, ""},
+        {"moov after the frames", CaptureFormat::Mp4, ftyp + mdat + moov, ""},
+        {"no file", CaptureFormat::Mp4, "", "FFmpeg wrote no file"},
+        {"an empty file", CaptureFormat::Mp4, std::string(), "it is empty"},
+        {"not an MP4", CaptureFormat::Mp4, "not a video at all", "\"ftyp\""},
+        {"cut inside the frames", CaptureFormat::Mp4, ftyp + moov + mdat.substr(0, 40), "runs past its end"},
+        {"no moov", CaptureFormat::Mp4, ftyp + mdat, "no \"moov\""},
+        {"no frames", CaptureFormat::Mp4, ftyp + moov + box("mdat", ""), "no frames"},
+        {"a Matroska file", CaptureFormat::Mkv, header + segment(info + cluster), ""},
+        {"no Cluster", CaptureFormat::Mkv, header + segment(info), "no frames"},
+        {"a Segment cut short", CaptureFormat::Mkv, (header + segment(info + cluster)).substr(0, 60),
+         "runs past its end"},
+        {"not Matroska", CaptureFormat::Mkv, ftyp + moov + mdat, "EBML header"},
+        {"an unclosed Segment", CaptureFormat::Mkv, header + unclosed, "never closed"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const auto path = dir.path() / ("video-" + std::to_string(++n));
+        if (std::string(c.what) != "no file") dir.write(path.filename().string(), c.bytes);
+        const std::string problem = videoFileProblem(c.format, path.string());
+        if (*c.problem)
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << c.what << ": " << problem;
+        else
+            EXPECT_EQ(problem, "") << c.what;
+    }
+}
+
 // The environment of this process with `name` set to `value` (or taken out when null).
 class Environment {
 public:
@@ -441,6 +536,156 @@ TEST_F(CaptureRun, WithoutFfmpegTheCaptureIsRefusedWithAReason) {
     EXPECT_EQ(capture({"--capture", out.string(), "--end", "1000"}, environment.get()), 1);
     EXPECT_NE(errors().find("FFmpeg is not installed"), std::string::npos) << errors();
     EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// A stand-in for FFmpeg: a shell script named ffmpeg in a folder put first on the PATH. It
+// finds the output as its last argument, after "file:".
+class StandInFfmpeg {
+public:
+    StandInFfmpeg(const TempDir& dir, const std::string& name, const std::string& body)
+        : folder_(dir.path() / name) {
+        const auto script = dir.write(name + "/ffmpeg", "#!/bin/sh\nfor a; do out=${a#file:}; done\n" + body);
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        const char* path = std::getenv("PATH");
+        path_ = folder_.string() + ":" + (path ? path : "/usr/bin:/bin");
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::filesystem::path folder_;
+    std::string path_;
+};
+
+// FFmpeg's exit status is not the video: a capture is whole only when the file is there and
+// has the parts of one. What is left of a broken one goes.
+TEST_F(CaptureRun, AVideoFfmpegDidNotWriteWholeFailsTheCapture) {
+    struct Case {
+        const char* what;
+        const char* script;
+        const char* said;
+    } cases[] = {
+        {"reads every frame and writes nothing", "cat >/dev/null\nexit 0\n", "FFmpeg wrote no file"},
+        {"writes what is no video", "cat >/dev/null\nprintf 'no video' >\"$out\"\nexit 0\n",
+         "the video FFmpeg left is not whole: it does not begin with an \"ftyp\" box; what was written of it is "
+         "removed"},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const StandInFfmpeg ffmpeg(dir, "stand-in-" + std::to_string(++run), c.script);
+        Environment environment("PATH", ffmpeg.path().c_str());
+        const auto out = dir.path() / ("show-" + std::to_string(run) + ".mp4");
+        EXPECT_EQ(capture({"--capture", out.string(), "--end", "1000", "--fps", "10"}, environment.get()), 1);
+        EXPECT_NE(errors().find(c.said), std::string::npos) << errors();
+        EXPECT_EQ(errors().find("frames at 10 fps written"), std::string::npos) << errors();
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}
+
+// FFmpeg reports an error (a full disk) and reads on: the capture stops at once rather than
+// rendering the rest of the show for nothing, and the broken file goes.
+TEST_F(CaptureRun, TheCaptureStopsAtFfmpegsFirstError) {
+    const auto count = dir.path() / "bytes-read";
+    const StandInFfmpeg ffmpeg(dir, "stand-in",
+                               "echo 'av_interleaved_write_frame(): No space left on device' >&2\n"
+                               "printf 'part of a video' >\"$out\"\n"
+                               "wc -c >'" + count.string() + "'\nexit 1\n");
+    Environment environment("PATH", ffmpeg.path().c_str());
+    const auto out = dir.path() / "show.mkv";
+    // 101 frames of 640x480.
+    EXPECT_EQ(capture({"--capture", out.string(), "--end", "10000", "--fps", "10"}, environment.get()), 1);
+    EXPECT_NE(errors().find("No space left on device"), std::string::npos) << errors();
+    EXPECT_NE(errors().find("the capture to " + out.string() + " failed: FFmpeg reported an error"), std::string::npos)
+        << errors();
+    EXPECT_FALSE(std::filesystem::exists(out));
+    const long long read = std::atoll(readFile(count).c_str());
+    EXPECT_LT(read, 5LL * 640 * 480 * 3) << "frames went on to FFmpeg after its error";
+}
+
+// An FFmpeg that stops reading does not hold the program: SIGINT and SIGTERM end the capture,
+// FFmpeg with it, and nothing is left behind.
+TEST_F(CaptureRun, AStuckFfmpegDoesNotHoldOffAStop) {
+    struct Interruption {
+        int signal, status;
+        const char* name;
+    } interruptions[] = {{SIGINT, 130, "SIGINT"}, {SIGTERM, 143, "SIGTERM"}};
+    for (const Interruption& i : interruptions) {
+        SCOPED_TRACE(i.name);
+        const auto pidFile = dir.path() / (std::string("stand-in-") + i.name + ".pid");
+        const StandInFfmpeg ffmpeg(dir, std::string("stand-in-") + i.name,
+                                   "echo $$ >'" + pidFile.string() + ".part'\nmv '" + pidFile.string() + ".part' '" +
+                                       pidFile.string() + "'\nexec sleep 600\n");
+        const auto temporary = dir.path() / (std::string("tmp-") + i.name);
+        std::filesystem::create_directories(temporary);
+        Environment path("PATH", ffmpeg.path().c_str());
+        std::vector<std::string> variables;
+        for (char** e = path.get(); *e; ++e)
+            if (std::strncmp(*e, "TMPDIR=", 7) != 0) variables.emplace_back(*e);
+        variables.push_back("TMPDIR=" + temporary.string());
+        std::vector<char*> environment;
+        for (std::string& v : variables) environment.push_back(v.data());
+        environment.push_back(nullptr);
+
+        const auto out = dir.path() / (std::string("stuck-") + i.name + ".mp4");
+        const pid_t pid = spawn(program.string(),
+                                {"--resolution", "640x480", "--data", archive.string(), "--capture", out.string()},
+                                environment.data(), "quorvel");
+        ASSERT_GT(pid, 0);
+        // The bound is for a loaded machine, not an expected duration.
+        const auto until = [](auto condition) {
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+            for (;;) {
+                if (condition()) return true;
+                if (std::chrono::steady_clock::now() > limit) return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        };
+        ASSERT_TRUE(until([&] { return std::filesystem::exists(pidFile); })) << errors();
+        const pid_t standIn = static_cast<pid_t>(std::atoi(readFile(pidFile).c_str()));
+        kill(pid, i.signal);
+        int raw = 0;
+        const bool ended = until([&] { return waitpid(pid, &raw, WNOHANG) == pid; });
+        if (!ended) {
+            kill(pid, SIGKILL);
+            kill(standIn, SIGKILL);
+            waitpid(pid, &raw, 0);
+        }
+        ASSERT_TRUE(ended) << "still running after " << i.name << ": " << errors();
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, i.status) << errors();
+        // Stuck in a frame ("stopped taking frames") or, stopped before the first one, after
+        // its input was closed.
+        EXPECT_NE(errors().find("the capture to " + out.string() + " failed: FFmpeg "), std::string::npos) << errors();
+        EXPECT_NE(errors().find(std::string("interrupted by ") + i.name), std::string::npos) << errors();
+        EXPECT_TRUE(std::filesystem::is_empty(temporary)) << "the temporary soundtrack is left";
+        EXPECT_FALSE(std::filesystem::exists(out));
+        // The stand-in was the program's child: ended and waited for.
+        EXPECT_EQ(kill(standIn, 0), -1);
+        EXPECT_EQ(errno, ESRCH);
+    }
+}
+
+// A capture while another holds the output (here this test) is refused before it writes.
+TEST_F(CaptureRun, ACaptureIntoAnOutputAnotherIsWritingIsRefused) {
+    const auto frames = dir.path() / "frames";
+    const auto video = dir.path() / "show.mkv";
+    std::filesystem::create_directories(frames);
+    struct Case {
+        std::filesystem::path out;
+        CaptureFormat format;
+    } cases[] = {{frames, CaptureFormat::PngFolder}, {video, CaptureFormat::Mkv}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        OutputLock held;
+        std::string why;
+        ASSERT_TRUE(held.acquire(c.out.string(), c.format, &why)) << why;
+        EXPECT_EQ(capture({"--capture", c.out.string(), "--end", "1000", "--fps", "10", "--overwrite"}), 1);
+        EXPECT_NE(errors().find("cannot capture to " + c.out.string() + ": another capture (process " +
+                                std::to_string(getpid()) + ") is writing to it"),
+                  std::string::npos)
+            << errors();
+        EXPECT_TRUE(earlierCaptureFiles(frames.string()).empty());
+        EXPECT_FALSE(std::filesystem::exists(video));
+    }
 }
 
 // Capturing again into the same folder: refused while it holds frames, and with --overwrite

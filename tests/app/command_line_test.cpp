@@ -148,6 +148,22 @@ TEST(CommandLine, ABadTimeIsNamedAsTyped) {
     }
 }
 
+// A list without times in it is said to be one, rather than the next option being taken for
+// a time.
+TEST(CommandLine, AnEmptyOrMalformedTimeListIsSaidToBeOne) {
+    TempDir dir;
+    const std::string out = (dir.path() / "shots").string();
+    for (const char* list : {",", ",,", "", "1,,2", "1,", ",1"}) {
+        Options o;
+        std::string errors;
+        EXPECT_EQ(parseCapturingErrors({"--snapshot", list, "--out", out.c_str()}, o, &errors), 2) << list;
+        EXPECT_NE(errors.find(std::string("--snapshot: the time list \"") + list + "\" is empty or malformed"),
+                  std::string::npos)
+            << errors;
+        EXPECT_EQ(errors.find("\"--out\""), std::string::npos) << errors;
+    }
+}
+
 TEST(CommandLine, TheSnapshotFolderIsCheckedBeforeTheShow) {
     TempDir dir;
     const std::string file = dir.write("file.txt", "x").string();
@@ -248,6 +264,9 @@ TEST(CommandLine, ViewerAndCaptureMisusesAreRefused) {
     const std::string hiddenMkv = (dir.path() / ".MKV").string();
     const std::string folderVideo = (dir.path() / "folder.mkv").string();
     std::filesystem::create_directories(folderVideo);
+    const std::string webm = (dir.path() / "show.webm").string();
+    const std::string avi = (dir.path() / "show.AVI").string();
+    const std::string mov = (dir.path() / "show.mov").string();
     struct Case {
         std::vector<const char*> args;
         const char* said;  // part of the message
@@ -273,6 +292,10 @@ TEST(CommandLine, ViewerAndCaptureMisusesAreRefused) {
         {{"--capture", hidden.c_str()}, "a video needs a name before \".mp4\""},
         {{"--capture", hiddenMkv.c_str()}, "a video needs a name before \".MKV\""},
         {{"--capture", folderVideo.c_str()}, "it is a folder"},
+        // Videos FFmpeg could make but the capture does not: not a folder of frames either.
+        {{"--capture", webm.c_str()}, "a video is a .mp4 or .mkv file"},
+        {{"--capture", avi.c_str()}, "a video is a .mp4 or .mkv file"},
+        {{"--capture", mov.c_str()}, "a video is a .mp4 or .mkv file"},
         {{"--overwrite"}, "requires --capture"},
         // Any frame size is for a capture only, within 320x240 to 3840x2160, even for a video.
         {{"--resolution", "1920x1080"}, "is a capture size"},

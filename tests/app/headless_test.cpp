@@ -74,7 +74,9 @@ TEST(TimedemoReport, CountsFramesPerSectionOfTheTrack) {
     EXPECT_DOUBLE_EQ(report.worstSpike(), 4.0);
 
     const std::string text = printed(report);
-    EXPECT_THAT(text, HasSubstr("4 frames,      7.1 fps average,     25.0 fps minimum,    100.0 fps median, "
+    // The first frame's half second went to the section's frames together: none of them ran
+    // above their average of 7.1 fps, whatever the others took.
+    EXPECT_THAT(text, HasSubstr("4 frames,      7.1 fps average,      7.1 fps minimum,    100.0 fps median, "
                                 "slowest frame 4.0x the median at 1.00 s"));
     EXPECT_THAT(text, HasSubstr("2 frames,    200.0 fps average,    200.0 fps minimum,    200.0 fps median, "
                                 "slowest frame 1.0x the median at 1.00 s"));
@@ -119,6 +121,34 @@ TEST(TimedemoReport, ASectionHoldingOnlyTheRunsFirstFrameShowsNoSpreadInsteadOfZ
     EXPECT_THAT(text, HasSubstr("2 frames,    100.0 fps average,    100.0 fps minimum,    100.0 fps median, "
                                 "slowest frame 1.0x the median at 1.02 s"));
     EXPECT_DOUBLE_EQ(report.worstSpike(), 1.0);
+}
+
+// A run of few frames (--step 20000): the time a section spends outside its frames decides
+// its average, and the slowest frame is never read as faster than that.
+TEST(TimedemoReport, TheMinimumOfAFewFramesIsNeverAboveTheirAverage) {
+    struct Case {
+        const char* what;
+        std::vector<double> frames;  // the section's frames after the run's first, in seconds
+        double wait;                 // for the driver at the section's end
+        const char* line;            // average, minimum, median
+    } cases[] = {
+        {"one frame and a long wait", {0.010}, 0.040,
+         "1 frames,     20.0 fps average,     20.0 fps minimum,    100.0 fps median"},
+        {"two frames and a wait", {0.010, 0.020}, 0.070,
+         "2 frames,     20.0 fps average,     20.0 fps minimum,     50.0 fps median"},
+        {"no wait: the slowest frame", {0.010, 0.040}, 0,
+         "2 frames,     40.0 fps average,     25.0 fps minimum,     25.0 fps median"},
+    };
+    for (const Case& c : cases) {
+        Sequence track;
+        for (int duration : {1000, 1000}) track.add(std::make_unique<Pause>(), duration);
+        TimedemoReport report(track);
+        report.addFrame(0, 0.5);  // the run's first frame, alone in the first section
+        int elapsed = 1000;
+        for (double seconds : c.frames) report.addFrame(elapsed += 20, seconds);
+        report.addWait(elapsed, c.wait);
+        EXPECT_THAT(printed(report), HasSubstr(c.line)) << c.what;
+    }
 }
 
 TEST(TimedemoReport, GivesEachSectionsFillAsScreensPerFrameOrNa) {

@@ -158,4 +158,54 @@ TEST(LauncherOnX, AdvancedThenResolutionThenEscThenRun) {
     settings = Settings{};
 }
 
+// SIGINT and SIGTERM while the launcher is up end the program as they end the show: with
+// 128 + the signal's number and a word on standard error, not as if Exit were clicked.
+TEST(LauncherOnX, SigintAndSigtermEndTheLauncherAsTheyEndTheShow) {
+    if (!hasProgram("Xvfb") || !hasProgram("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
+    XvfbServer server;
+    ASSERT_TRUE(server.start());
+    setenv("DISPLAY", server.display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    const struct {
+        int signal, status;
+        const char* name;
+    } cases[] = {{SIGINT, 130, "SIGINT"}, {SIGTERM, 143, "SIGTERM"}};
+    const std::string errors = ::testing::TempDir() + "launcher-signal.err";
+    for (const auto& c : cases) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            std::freopen(errors.c_str(), "w", stderr);
+            const std::string program = std::string(QUORVEL_BUILD_DIR) + "/quorvel";
+            execl(program.c_str(), program.c_str(), "--windowed", nullptr);
+            _exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        // Signalled once its window is up, so the launcher's own loop has to see it. The bounds
+        // are for a loaded machine, not expected durations.
+        const bool shown = std::system("for i in $(seq 600); do xdotool search --name '^Quorvel by Velmar$' "
+                                       ">/dev/null 2>&1 && exit 0; sleep 0.1; done; exit 1") == 0;
+        kill(pid, c.signal);
+        int raw = 0;
+        bool ended = false;
+        for (int i = 0; i < 1200 && !ended; ++i) {
+            ended = waitpid(pid, &raw, WNOHANG) == pid;
+            if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &raw, 0);
+        }
+        std::FILE* said = std::fopen(errors.c_str(), "r");
+        std::string text;
+        for (int ch; said && (ch = std::fgetc(said)) != EOF;) text += static_cast<char>(ch);
+        if (said) std::fclose(said);
+        EXPECT_TRUE(shown) << c.name << ": " << text;
+        EXPECT_TRUE(ended) << c.name << ": the launcher is still up";
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, c.status) << c.name << ": " << text;
+        EXPECT_NE(text.find(std::string("quorvel: interrupted by ") + c.name + " in the launcher"), std::string::npos)
+            << text;
+    }
+}
+
 }  // namespace

@@ -9,6 +9,8 @@
 #include <png.h>
 #include <turbojpeg.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -75,6 +77,42 @@ TEST_F(ScreenshotTest, JpegIsUprightAndNumbered) {
     const std::size_t last = (static_cast<std::size_t>(h - 1) * w) * 3;
     EXPECT_LT(rgb[last], 16);
     EXPECT_GT(rgb[last + 2], 240);
+}
+
+// Screenshots of an earlier run, and other files named like them, stay: each new one takes
+// the next free number and says where it went.
+TEST_F(ScreenshotTest, EarlierScreenshotsAreNeverReplaced) {
+    for (const char* name : {"screen0.jpg", "screen2.jpg", "screen3.jpg"}) dir.write(name, "earlier");
+    const struct {
+        int counter;
+        const char* name;
+    } cases[] = {{0, "screen1.jpg"}, {1, "screen4.jpg"}, {2, "screen5.jpg"}, {9, "screen9.jpg"}};
+    for (const auto& c : cases) {
+        const ScreenshotOutcome outcome = writeScreenshot(c.counter);
+        const auto path = dir.path() / c.name;
+        EXPECT_TRUE(outcome.written) << c.name;
+        EXPECT_EQ(outcome.path, path.string());
+        EXPECT_EQ(outcome.message, "screenshot written to " + path.string());
+        EXPECT_EQ(outcome.note, std::string(c.name) + " written");
+        EXPECT_GT(readFile(path).size(), 100u) << c.name;
+    }
+    for (const char* name : {"screen0.jpg", "screen2.jpg", "screen3.jpg"})
+        EXPECT_EQ(readFile(dir.path() / name).size(), 7u) << name;
+}
+
+// A working folder files cannot be made in (removed here, which stops root too): nothing is
+// written, and the reason is given.
+TEST_F(ScreenshotTest, AScreenshotThatCannotBeWrittenSaysWhy) {
+    const auto gone = dir.path() / "gone";
+    std::filesystem::create_directories(gone);
+    std::filesystem::current_path(gone);
+    std::filesystem::remove(gone);
+    const ScreenshotOutcome outcome = writeScreenshot(0);
+    std::filesystem::current_path(dir.path());
+    EXPECT_FALSE(outcome.written);
+    EXPECT_EQ(outcome.message, "the screenshot is not written: cannot write in the working folder: " +
+                                   std::string(std::strerror(ENOENT)));
+    EXPECT_EQ(outcome.note, "screenshot not written");
 }
 
 TEST_F(ScreenshotTest, SnapshotPngMatchesTheBackBuffer) {

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -130,6 +132,41 @@ TEST(DeviceAudio, PlaysThroughTheDummyDriverOnTheClock) {
     EXPECT_NEAR(left(player->channelLevel(stream)), 64, 4);
     player->free();
     player->free();
+}
+
+// A sound driver that cannot start, or a device that cannot be opened: the show plays on the
+// clock, and the viewer is told once why nothing is heard.
+TEST(DeviceAudio, AMissingSoundDeviceIsSaidOnce) {
+    struct Case {
+        const char* driver;
+        const char* diskFile;  // for SDL's "disk" driver, which writes the sound to a file
+    } cases[] = {{"no-such-driver", nullptr}, {"disk", "/nonexistent/folder/sound.raw"}};
+    const std::string saved = std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "";
+    for (const Case& c : cases) {
+        setenv("SDL_AUDIODRIVER", c.driver, 1);
+        if (c.diskFile) setenv("SDL_DISKAUDIOFILE", c.diskFile, 1);
+        VirtualClock clock;
+        auto player = createSdlAudio(clock, AudioOutput::Device);
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(player->init(44100));
+        player->free();
+        ASSERT_TRUE(player->init(44100));  // a second start, as when the show loops
+        const std::string said = testing::internal::GetCapturedStderr();
+        const std::string expected = "quorvel: no sound device (";
+        EXPECT_NE(said.find(expected), std::string::npos) << c.driver << ": " << said;
+        EXPECT_EQ(said.find(expected), said.rfind(expected)) << c.driver << ": " << said;
+        EXPECT_NE(said.find("the show plays without sound"), std::string::npos) << said;
+        // The music still follows the clock.
+        std::vector<std::uint8_t> mp3 = encodeTestMp3(44100);
+        player->start();
+        AudioStream stream = player->createStreamFromMemory(mp3.data(), mp3.size());
+        ASSERT_TRUE(player->play(stream, true));
+        clock.set(500);
+        EXPECT_NEAR(left(player->channelLevel(stream)), 64, 4) << c.driver;
+        player->free();
+        unsetenv("SDL_DISKAUDIOFILE");
+    }
+    setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
 }
 
 // Two seconds of a 440 Hz tone whose loudness steps every 100 ms (from 1/20 to 20/20 of
