@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -783,6 +784,9 @@ Program buildProgram(const ShaderKey& key) {
     writeVertexShader(key, R.vertexSource);
     writeFragmentShader(key, R.combinerBody, R.fragmentSource);
     ++R.compiled;
+    // QUORVEL_ES2_SHADERS=1 lists every program's sources as it is made: what a state compiles to.
+    if (const char* list = std::getenv("QUORVEL_ES2_SHADERS"); list && *list == '1')
+        std::fprintf(stderr, "--- program %d\n%s--\n%s", R.compiled, R.vertexSource.c_str(), R.fragmentSource.c_str());
 
     std::string log;
     const GLuint vertex = compileShader(GL_VERTEX_SHADER, R.vertexSource, log);
@@ -1140,8 +1144,9 @@ std::array<float, 9> normalMatrix(const Matrix& m) {
     const float G = b * f - c * e, H = -(a * f - c * d), I = a * e - b * d;
     const float determinant = a * A + b * B + c * C;
     const float s = determinant != 0.0f ? 1.0f / determinant : 0.0f;
-    // Column-major: column 0 is (A, B, C) / det, the first row of the cofactor matrix.
-    return {A * s, B * s, C * s, D * s, E * s, F * s, G * s, H * s, I * s};
+    // The cofactor matrix over the determinant is the inverse transposed; column-major, its
+    // first column is the cofactors of the first column, (A, D, G).
+    return {A * s, D * s, G * s, B * s, E * s, H * s, C * s, F * s, I * s};
 }
 
 void transformPoint(const Matrix& m, const float in[4], float out[4]) {
