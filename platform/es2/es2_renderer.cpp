@@ -643,8 +643,21 @@ void APIENTRY readPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum
         }
         return;
     }
-    if (format == GL_DEPTH_COMPONENT && type == GL_FLOAT && R.readDepth)
-        return R.gl.readPixels(x, y, width, height, format, type, pixels);
+    if (format == GL_DEPTH_COMPONENT && type == GL_FLOAT && R.readDepth) {
+        // GL_NV_read_depth reads whole numbers (Mesa refuses floats): scaled back to [0, 1].
+        const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+        R.scratch.resize(count * sizeof(GLuint));
+        R.gl.pixelStorei(GL_PACK_ALIGNMENT, 4);
+        R.gl.readPixels(x, y, width, height, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, R.scratch.data());
+        R.gl.pixelStorei(GL_PACK_ALIGNMENT, R.ff.packAlignment);
+        auto* out = static_cast<float*>(pixels);
+        for (std::size_t i = 0; i < count; ++i) {
+            GLuint depth;
+            std::memcpy(&depth, R.scratch.data() + i * sizeof depth, sizeof depth);
+            out[i] = static_cast<float>(static_cast<double>(depth) / 4294967295.0);
+        }
+        return;
+    }
     unsupported("glReadPixels", format);
 }
 
