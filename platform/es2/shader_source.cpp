@@ -78,7 +78,7 @@ void writeVertexShader(const ShaderKey& key, std::string& out) {
             if (key.lights[i] >= 2) w("uniform vec3 u_lightAttenuation%d;", i);
             if (key.lights[i] == 3) {
                 w("uniform vec3 u_lightSpotDirection%d;", i);
-                w("uniform vec2 u_lightSpot%d;", i);  // cosine of the cut-off, exponent
+                w("uniform vec4 u_lightSpot%d;", i);  // cosine of the cut-off, exponent
             }
         }
     }
@@ -197,7 +197,11 @@ void writeUnit(Writer& w, const UnitKey& k, int u) {
         w("    vec4 texel%d = texture2DProj(u_texture%d, v_texCoord%d.xyw%s);", u, u, u, bias);
     if (!k.hasAlpha) w("    texel%d.a = 1.0;", u);
     switch (k.envMode) {
-    case GL_REPLACE: w("    previous = texel%d;", u); break;
+    case GL_REPLACE:
+        // A picture without alpha replaces the colour and leaves the fragment's alpha.
+        if (k.hasAlpha) w("    previous = texel%d;", u);
+        else w("    previous.rgb = texel%d.rgb;", u);
+        break;
     case GL_DECAL: w("    previous.rgb = mix(previous.rgb, texel%d.rgb, texel%d.a);", u, u); break;
     case GL_BLEND:
         w("    previous = vec4(mix(previous.rgb, u_envColor%d.rgb, texel%d.rgb), previous.a * texel%d.a);", u, u, u);
