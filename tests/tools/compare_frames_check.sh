@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # tools/compare-frames against two builds that draw the same frames and against one whose
 # frames differ by three levels in one pixel: the first passes with 0, the second is caught
-# and named, and a limit of three lets it through.
+# and named, and a limit of three, or one pixel allowed over the limit, lets it through.
 #
 # usage: compare_frames_check.sh TOOL PLAYER DATA_VFS WORK_DIR
 set -euo pipefail
@@ -40,4 +40,8 @@ grep -q "largest difference 3 levels" <<<"$report" || fail "the change was not m
 grep -Eq "^ +600 ms +3$" <<<"$report" || fail "the frame at 600 ms was not named: $report"
 
 "$tool" "$work/same" "$work/changed" --times "$times" --limit 3 >/dev/null || fail "--limit 3 refused a change of 3"
+# Counting pixels: one pixel over the limit passes when one is allowed, and is counted.
+report=$("$tool" "$work/same" "$work/changed" --times "$times" --allow-pixels 1) ||
+  fail "--allow-pixels 1 refused one pixel over the limit: $report"
+grep -Eq "^ +600 ms +3 +\(1 pixels over 2\)$" <<<"$report" || fail "the pixel over the limit was not counted: $report"
 echo "compare-frames: ok"
