@@ -2,14 +2,10 @@
 
 #include "platform/diagnostics.h"
 
-#include <physfs.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
-#include <system_error>
 
 Archive* archive = nullptr;
 
@@ -17,44 +13,42 @@ namespace {
 
 bool isSpace(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-// PhysicsFS is process-wide; it is initialised on first use and stays up until exit.
-bool ensurePhysfs() {
-    if (PHYSFS_isInit()) return true;
-    return PHYSFS_init(nullptr) != 0;
-}
-
-// PhysicsFS has one search path for the process, so archives that mount the same path share
-// its mount: how many of them hold each path.
-std::map<std::string, int>& mountHolders() {
+// Archives that mount the same path share its source: the directory of a large zip is read
+// once while any of them holds it.
+std::map<std::string, std::weak_ptr<ArchiveStore>>& sharedSources() {
     // Never destroyed: an archive that lives in a static (a fuzzer's, a tool's) unmounts at
     // exit, after function-local statics made later than it are gone.
-    static auto* holders = new std::map<std::string, int>;
-    return *holders;
+    static auto* sources = new std::map<std::string, std::weak_ptr<ArchiveStore>>;
+    return *sources;
 }
 
-PHYSFS_EnumerateCallbackResult collectName(void* names, const char*, const char* name) {
-    static_cast<std::vector<std::string>*>(names)->emplace_back(name);
-    return PHYSFS_ENUM_OK;
+// The name as the sources know it: without leading or repeated separators. False for a name
+// with a "." or ".." part, which could lead out of a folder.
+bool cleanName(const char* name, std::string& clean) {
+    clean.clear();
+    for (const char* p = name; *p;) {
+        while (*p == '/') ++p;
+        const char* end = p;
+        while (*end && *end != '/') ++end;
+        const std::string part(p, end);
+        if (part == "." || part == "..") return false;
+        if (!part.empty()) clean += (clean.empty() ? "" : "/") + part;
+        p = end;
+    }
+    return !clean.empty();
 }
 
-// The names in a folder of the source, unsorted. PHYSFS_enumerateFiles would keep its list
-// sorted by inserting each name in place, which is quadratic in a folder of many entries. On
-// disk the folder itself is asked: PhysicsFS lists nothing behind a link to a folder, though
-// it opens the files there.
-bool namesIn(const std::string& mountedPath, bool onDisk, const std::string& folder, std::vector<std::string>& names) {
-    names.clear();
-    if (!onDisk) return PHYSFS_enumerate(folder.c_str(), &collectName, &names) != 0;
-    std::error_code error;
-    for (std::filesystem::directory_iterator i(std::filesystem::path(mountedPath) / folder, error), end;
-         !error && i != end; i.increment(error))
-        names.push_back(i->path().filename().string());
-    return !error;
-}
+// Enough names for the viewer to find the trouble; the rest are counted.
+constexpr std::size_t problemsNamed = 10;
 
-std::filesystem::path realFolder(const std::filesystem::path& path) {
-    std::error_code error;
-    std::filesystem::path real = std::filesystem::canonical(path, error);
-    return error ? path : real;
+void reportOpeningProblems(const std::string& path, const std::vector<ArchiveProblem>& problems) {
+    if (problems.empty()) return;
+    std::string list;
+    for (std::size_t i = 0; i < problems.size() && i < problemsNamed; ++i)
+        list += problems[i].name.empty() ? "  " + problems[i].reason + "\n"
+                                         : "  \"" + problems[i].name + "\": " + problems[i].reason + "\n";
+    if (problems.size() > problemsNamed) list += "  and " + std::to_string(problems.size() - problemsNamed) + " more\n";
+    showMessage("Some entries of the data archive \"%s\" cannot be read; the rest is:\n%s", path.c_str(), list.c_str());
 }
 
 }  // namespace
@@ -69,84 +63,51 @@ void Archive::release() {
 }
 
 int Archive::mount(const char* path) {
-    if (!path || !ensurePhysfs()) return 1;
+    mountError_.clear();
+    if (!path) {
+        mountError_ = "no path";
+        return 1;
+    }
     unreadable_.clear();
     unreadableNames_.clear();
     filesRead_ = 0;
-    if (!mountedPath_.empty() && mountedPath_ == path) return 0;
+    if (source_ && mountedPath_ == path) return 0;
     unmount();
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    const bool folder = std::filesystem::is_directory(status);
-    if (!folder && !std::filesystem::is_regular_file(status)) return 1;
-    // Links are followed only in folders; a zip's link entries stay refused.
-    PHYSFS_permitSymbolicLinks(folder ? 1 : 0);
-    int& holders = mountHolders()[path];
-    if (holders == 0 && !PHYSFS_mount(path, nullptr, 1)) {
-        mountHolders().erase(path);
-        return 1;
+    std::weak_ptr<ArchiveStore>& slot = sharedSources()[path];
+    std::shared_ptr<ArchiveStore> source = slot.lock();
+    const bool fresh = !source;
+    if (fresh) {
+        source = openArchiveStore(path, mountError_);
+        if (!source) {
+            sharedSources().erase(path);
+            if (mountError_.empty()) mountError_ = "it cannot be read";
+            return 1;
+        }
+        slot = source;
     }
-    ++holders;
+    source_ = std::move(source);
     mountedPath_ = path;
-    mountedFolder_ = folder;
+    if (fresh) reportOpeningProblems(mountedPath_, source_->openingProblems());
     return 0;
 }
 
 void Archive::unmount() {
-    if (mountedPath_.empty()) return;
-    auto holders = mountHolders().find(mountedPath_);
-    if (holders != mountHolders().end() && --holders->second == 0) {
-        PHYSFS_unmount(mountedPath_.c_str());
-        mountHolders().erase(holders);
-    }
+    if (!source_) return;
+    source_.reset();
+    auto shared = sharedSources().find(mountedPath_);
+    if (shared != sharedSources().end() && shared->second.expired()) sharedSources().erase(shared);
     mountedPath_.clear();
-    mountedFolder_ = false;
 }
 
-int Archive::load(const char* name, std::vector<std::uint8_t>& data, const char** reason) const {
-    PHYSFS_Stat st;
-    if (!PHYSFS_stat(name, &st)) {
-        *reason = "missing";
-        return 1;
-    }
-    // In a folder the file itself is asked, through any link; a zip entry is what its
-    // directory says.
-    std::error_code error;
-    const char* relative = name;
-    while (*relative == '/') ++relative;
-    const bool regular = mountedFolder_
-        ? std::filesystem::is_regular_file(std::filesystem::path(mountedPath_) / relative, error)
-        : st.filetype == PHYSFS_FILETYPE_REGULAR;
-    if (!regular) {
-        *reason = "not a regular file";
-        return 1;
-    }
-    PHYSFS_File* f = PHYSFS_openRead(name);
-    if (!f) {
-        *reason = "unreadable";
-        return 1;
-    }
-    const PHYSFS_sint64 length = PHYSFS_fileLength(f);
-    int result = 0;
-    if (length < 0) {
-        *reason = "unreadable";
-        result = 1;
-    } else if (length > maxFileBytes) {
-        *reason = "too large";
-        result = 1;
-    } else {
-        data.resize(static_cast<std::size_t>(length));
-        if (PHYSFS_readBytes(f, data.data(), static_cast<PHYSFS_uint64>(length)) != length) {
-            *reason = "unreadable";
-            data = {};
-            result = 1;
-        }
-    }
-    PHYSFS_close(f);
-    return result;
+std::string Archive::load(const char* name, std::vector<std::uint8_t>& data) const {
+    data.clear();
+    std::string clean;
+    if (!source_) return "missing";
+    if (!cleanName(name, clean)) return "missing";
+    return source_->load(clean, maxFileBytes, data);
 }
 
-void Archive::remember(const char* name, const char* reason) {
+void Archive::remember(const std::string& name, const std::string& reason) {
     if (unreadableNames_.insert(name).second) unreadable_.push_back({name, reason});
 }
 
@@ -158,11 +119,8 @@ int Archive::open(const char* name, int* handle) {
     if (handle) *handle = -1;
     if (!name || !handle || mountedPath_.empty()) return 1;
     std::vector<std::uint8_t> data;
-    const char* reason = "";
-    if (load(name, data, &reason) != 0) {
-        if (std::strcmp(reason, "too large") == 0)
-            showMessage("\"%s\" is larger than %lld MiB and is not read.\n", name,
-                        static_cast<long long>(maxFileBytes >> 20));
+    // Named once, in unreadable(), whatever the reason: whoever reports that list says why.
+    if (const std::string reason = load(name, data); !reason.empty()) {
         remember(name, reason);
         return 1;
     }
@@ -309,11 +267,11 @@ int Archive::size(int handle) const {
 }
 
 bool Archive::holdsReadableFile() const {
+    if (!source_) return false;
     bool found = false;
     std::vector<std::uint8_t> data;
-    const char* reason = "";
-    visitEntries([&](const std::string& path, bool listed) {
-        found = listed && load(path.c_str(), data, &reason) == 0 && !data.empty();
+    source_->visit([&](const std::string& path, const std::string& reason) {
+        found = reason.empty() && source_->load(path, maxFileBytes, data).empty() && !data.empty();
         return !found;
     });
     return found;
@@ -321,74 +279,18 @@ bool Archive::holdsReadableFile() const {
 
 Archive::Listing Archive::walk() const {
     Listing out;
-    visitEntries([&](const std::string& path, bool listed) {
-        (listed ? out.files : out.unlisted).push_back(path);
+    if (!source_) return out;
+    source_->visit([&](const std::string& path, const std::string& reason) {
+        if (reason.empty())
+            out.files.push_back(path);
+        else
+            out.unlisted.push_back({path, reason});
         return true;
     });
     std::sort(out.files.begin(), out.files.end());
-    std::sort(out.unlisted.begin(), out.unlisted.end());
+    std::sort(out.unlisted.begin(), out.unlisted.end(),
+              [](const Unreadable& a, const Unreadable& b) { return a.name < b.name; });
     return out;
-}
-
-void Archive::visitEntries(const std::function<bool(const std::string&, bool)>& visit) const {
-    if (mountedPath_.empty()) return;
-    // While links are refused PhysicsFS stats every entry as it enumerates a folder, and one
-    // damaged entry then fails the whole folder. Links are permitted for the walk and each
-    // entry is looked at on its own.
-    const int linksPermitted = PHYSFS_symbolicLinksPermitted();
-    PHYSFS_permitSymbolicLinks(1);
-
-    struct Folder {
-        std::string path;
-        // The real folders it lies in, itself included (folder sources only): a link back
-        // to one of them would be walked without end.
-        std::vector<std::filesystem::path> within;
-    };
-    std::vector<Folder> pending{{"", {}}};
-    if (mountedFolder_) pending.back().within.push_back(realFolder(mountedPath_));
-    std::vector<std::string> names;
-    bool going = true;
-    while (going && !pending.empty()) {
-        const Folder folder = std::move(pending.back());
-        pending.pop_back();
-        if (!namesIn(mountedPath_, mountedFolder_, folder.path, names)) {
-            going = visit(folder.path + "/", false);
-            continue;
-        }
-        for (std::size_t i = 0; going && i < names.size(); ++i) {
-            const std::string& name = names[i];
-            const std::string path = folder.path.empty() ? name : folder.path + "/" + name;
-            // PhysicsFS drops repeated separators from a name it looks up, so a zip entry
-            // "a//b" sits in a folder named "" that stands for "a" itself: no open reaches it,
-            // and walking into it would never end. It is named "a//".
-            if (name.empty() || name == "." || name == "..") {
-                going = visit(name.empty() ? path + "/" : path, false);
-                continue;
-            }
-            PHYSFS_Stat st;
-            if (!PHYSFS_stat(path.c_str(), &st)) {
-                going = visit(path, false);
-                continue;
-            }
-            if (st.filetype == PHYSFS_FILETYPE_DIRECTORY && !mountedFolder_) {
-                pending.push_back({path, {}});
-                continue;
-            }
-            // Opens follow a folder's links; a zip's link entries are refused and never opened.
-            if (st.filetype == PHYSFS_FILETYPE_SYMLINK && !mountedFolder_) continue;
-            const std::filesystem::path onDisk = std::filesystem::path(mountedPath_) / path;
-            std::error_code error;
-            if (mountedFolder_ && std::filesystem::is_directory(onDisk, error)) {
-                Folder inner{path, folder.within};
-                inner.within.push_back(realFolder(onDisk));
-                if (std::find(folder.within.begin(), folder.within.end(), inner.within.back()) == folder.within.end())
-                    pending.push_back(std::move(inner));
-                continue;
-            }
-            going = visit(path, true);
-        }
-    }
-    PHYSFS_permitSymbolicLinks(linksPermitted);
 }
 
 std::vector<std::string> Archive::list() const { return walk().files; }

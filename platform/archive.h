@@ -1,13 +1,16 @@
 #pragma once
-// Read-only access to the production's data: a zip archive ("data.vfs") or a plain folder.
-// Every open file is held whole in memory; byte reads and token reads share one position
+// Read-only access to the production's data: a zip archive ("data.vfs") or a plain folder
+// (the sources are in archive_store.h). Every open file is held whole in memory; byte reads and token reads share one position
 // per handle, so a reader may mix them freely. Folders may hold symbolic links (users make
 // them with `cp -rs`); anything that is not a regular file is refused, since opening a FIFO
 // or a device would block or never end.
 
+#include "platform/archive_store.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -18,11 +21,9 @@ public:
     // entry is refused rather than inflated into memory: a small zip can declare gigabytes.
     static constexpr std::int64_t maxFileBytes = std::int64_t{64} << 20;
 
-    // A file the show asked for and could not use, and why ("missing", "empty", ...).
-    struct Unreadable {
-        std::string name;
-        std::string reason;
-    };
+    // A file the show asked for and could not use, and why ("missing", "empty", "damaged",
+    // "too large", ...).
+    using Unreadable = ArchiveProblem;
 
     Archive();
     ~Archive();
@@ -31,17 +32,24 @@ public:
 
     // Drops the interface: closes every handle and unmounts.
     void release();
-    // Makes the files of an archive file or a folder readable. Returns 0 on success; a path
-    // that is neither a regular file nor a folder is refused before anything opens it.
+    // Makes the files of an archive file or a folder readable. Returns 0 on success, else
+    // nonzero with the reason in mountError(); a path that is neither a regular file nor a
+    // folder is refused before anything opens it. A zip whose directory names some entries
+    // it cannot use (a name given twice, a file and a folder of one name) is mounted with the
+    // rest, and those entries are named in one message when it is first mounted.
     // Mounting the path this archive already has mounted keeps the mount and only starts the
     // lists below anew; archives that mount the same path share one mount of it, which the
-    // last of them to unmount takes down (reading a large archive's directory is costly).
+    // last of them to unmount takes down.
     int mount(const char* path);
+    // Why the last mount failed: "not a zip archive (...)", "it does not exist", ...
+    const std::string& mountError() const { return mountError_; }
     void unmount();
     bool isMounted() const { return !mountedPath_.empty(); }
 
     // 0 on success, nonzero when the file does not exist, cannot be read, is not a regular
-    // file or is larger than maxFileBytes. An empty file opens, but is remembered as unreadable.
+    // file, is damaged or is larger than maxFileBytes; the name and the reason join
+    // unreadable(). An empty file opens, but is remembered as unreadable. A name is looked up
+    // without its leading and repeated "/"; one with a "." or ".." part is missing.
     int open(const char* name, int* handle);
     // Opens the file and hands out its whole contents, valid until close(); nonzero on failure.
     int openWhole(const char* name, int* handle, const std::uint8_t** contents);
@@ -67,13 +75,15 @@ public:
     int size(int handle) const;
 
     // What a walk of the mounted source finds: every file, sorted, with "/" separators, and,
-    // sorted too, the entries that could not be followed (a damaged zip entry, a folder that
-    // would not enumerate, a name no open could reach such as "a//b"; a folder ends in "/").
-    // One damaged entry hides none of its neighbours. In a folder, links to folders are
-    // followed as an open would follow them, each real folder once; a zip's links are left out.
+    // sorted by name too, the entries that could not be followed and why (a zip entry whose
+    // local header is damaged, a second entry of one name, a folder that would not enumerate,
+    // a link that leads nowhere, a name no open could reach such as "a//b", which is called
+    // "a//"; a folder ends in "/"). One damaged entry hides none of its neighbours. In a
+    // folder, links to folders are followed as an open would follow them, each real folder
+    // once; a zip's links are left out.
     struct Listing {
         std::vector<std::string> files;
-        std::vector<std::string> unlisted;
+        std::vector<Unreadable> unlisted;
     };
     Listing walk() const;
     // The files of walk().
@@ -106,15 +116,13 @@ private:
     // The next token NUL-terminated in text; false when none is left or it does not fit.
     bool nextTokenText(int handle, char* text, std::size_t capacity);
 
-    // Walks the mounted source (see walk()), handing each file and each entry that could not
-    // be followed to `visit` (listed false) in no particular order, until it returns false.
-    void visitEntries(const std::function<bool(const std::string& path, bool listed)>& visit) const;
-    // Reads the whole entry; nonzero (and the reason) when it cannot be used.
-    int load(const char* name, std::vector<std::uint8_t>& data, const char** reason) const;
-    void remember(const char* name, const char* reason);
+    // Reads the whole entry; the reason when it cannot be used, else empty.
+    std::string load(const char* name, std::vector<std::uint8_t>& data) const;
+    void remember(const std::string& name, const std::string& reason);
 
     std::string mountedPath_;
-    bool mountedFolder_ = false;
+    std::string mountError_;
+    std::shared_ptr<ArchiveStore> source_;
     std::vector<OpenFile> files_;
     std::vector<Unreadable> unreadable_;
     std::unordered_set<std::string> unreadableNames_;

@@ -6,7 +6,7 @@ set -euo pipefail
 
 build_packages=(
   cmake g++ pkg-config
-  libsdl2-dev libimgui-dev libphysfs-dev libmpg123-dev libturbojpeg0-dev libpng-dev
+  libsdl2-dev libimgui-dev zlib1g-dev libmpg123-dev libturbojpeg0-dev libpng-dev
   libcli11-dev libzip-dev libmp3lame-dev libfreetype-dev fonts-dejavu-core
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 nlohmann-json3-dev
   dpkg-dev file  # cpack reads the program's library dependencies with them

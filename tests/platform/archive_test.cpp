@@ -207,7 +207,9 @@ std::vector<std::string> messagesDuring(const std::function<void()>& action) {
     return messages;
 }
 
-TEST(ArchiveLimits, AnEntryLargerThanTheLimitIsRefusedWithAMessage) {
+// The name is given once, among the unreadable files with its reason; a message of its own
+// besides named it twice.
+TEST(ArchiveLimits, AnEntryLargerThanTheLimitIsRefusedAndNamedOnce) {
     TempDir dir;
     // Zeros deflate to almost nothing: a small zip that would inflate past the limit.
     const std::string huge(static_cast<std::size_t>(Archive::maxFileBytes) + 1, '\0');
@@ -219,9 +221,9 @@ TEST(ArchiveLimits, AnEntryLargerThanTheLimitIsRefusedWithAMessage) {
     int h = 123;
     const auto messages = messagesDuring([&] { EXPECT_NE(archive.open("quorvel.mp3", &h), 0); });
     EXPECT_EQ(h, -1);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("quorvel.mp3"), std::string::npos) << messages[0];
+    EXPECT_TRUE(messages.empty()) << messages[0];
     ASSERT_EQ(archive.unreadable().size(), 1u);
+    EXPECT_EQ(archive.unreadable()[0].name, "quorvel.mp3");
     EXPECT_EQ(archive.unreadable()[0].reason, "too large");
     EXPECT_EQ(archive.open("small.txt", &h), 0);
     EXPECT_EQ(archive.size(h), 4);
@@ -403,7 +405,9 @@ TEST(ArchiveListing, OddEntryNamesEndTheWalkAndAreNamed) {
         ASSERT_EQ(archive.mount(path.c_str()), 0);
         const Archive::Listing listing = archive.walk();
         EXPECT_EQ(listing.files, c.files);
-        EXPECT_EQ(listing.unlisted, c.unlisted);
+        std::vector<std::string> unlisted;
+        for (const Archive::Unreadable& u : listing.unlisted) unlisted.push_back(u.name);
+        EXPECT_EQ(unlisted, c.unlisted);
         EXPECT_TRUE(archive.holdsReadableFile());
     }
 }

@@ -18,13 +18,17 @@ bool listFiles(const InspectRequest& request, InspectReport& report) {
     report["files"] = std::move(files);
 
     // A damaged entry matters when it could hold a name with the prefix.
-    InspectReport unlisted = InspectReport::array();
-    for (const std::string& name : listing.unlisted)
-        if (startsWith(name, request.name) || startsWith(request.name, name)) unlisted.push_back(name);
+    InspectReport unlisted = InspectReport::array(), reasons = InspectReport::array();
+    for (const Archive::Unreadable& entry : listing.unlisted)
+        if (startsWith(entry.name, request.name) || startsWith(request.name, entry.name)) {
+            unlisted.push_back(entry.name);
+            reasons.push_back(entry.reason);
+        }
     if (unlisted.empty()) return true;
     report["error"] = std::to_string(unlisted.size()) + (unlisted.size() == 1 ? " entry" : " entries") +
-                      " of the archive could not be listed (damaged or unreadable)";
+                      " of the archive could not be listed (\"reasons\" says why, in the same order)";
     report["unlisted"] = std::move(unlisted);
+    report["reasons"] = std::move(reasons);
     return false;
 }
 
