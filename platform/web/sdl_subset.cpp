@@ -1,28 +1,30 @@
 #include <SDL2/SDL.h>
 
-#include <GL/gl.h>
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 SDL_GLContext SDL_GL_GetCurrentContext() {
     return reinterpret_cast<SDL_GLContext>(static_cast<std::uintptr_t>(emscripten_webgl_get_current_context()));
 }
 
+// WebGL names its extensions without GL's "GL_" (emscripten's GL_EXTENSIONS string adds it).
 bool SDL_GL_ExtensionSupported(const char* extension) {
-    if (!SDL_GL_GetCurrentContext() || !extension || !*extension) return false;
-    const char* list = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    const std::size_t length = std::strlen(extension);
-    for (const char* p = list; p && (p = std::strstr(p, extension)) != nullptr; p += length) {
-        const bool startsWord = p == list || p[-1] == ' ';
-        const bool endsWord = p[length] == ' ' || p[length] == '\0';
-        if (startsWord && endsWord) return true;
-    }
-    return false;
+    if (!SDL_GL_GetCurrentContext() || !extension || std::strncmp(extension, "GL_", 3) != 0) return false;
+    const char* name = extension + 3;
+    const std::size_t length = std::strlen(name);
+    if (length == 0) return false;
+    char* list = emscripten_webgl_get_supported_extensions();
+    bool found = false;
+    for (const char* p = list; p && !found && (p = std::strstr(p, name)) != nullptr; p += length)
+        found = (p == list || p[-1] == ' ') && (p[length] == ' ' || p[length] == '\0');
+    std::free(list);
+    return found;
 }
 
 void* SDL_GL_GetProcAddress(const char* name) { return emscripten_webgl_get_proc_address(name); }
