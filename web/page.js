@@ -7,6 +7,9 @@
 // as a PNG data URL in window.quorvel.shots.
 'use strict';
 
+// The program's script (quorvel.js) defines globals of its own: the page keeps to its scope.
+(() => {
+
 const params = new URLSearchParams(location.search);
 const $ = (id) => document.getElementById(id);
 
@@ -116,14 +119,15 @@ function choices() {
           checked('compression'), checked('no-var'), checked('no-combiners')];
 }
 
-async function run() {
+async function startShow() {
   $('start').hidden = true;
   $('message').hidden = true;
   if (!webGlAvailable()) {
     fail('This browser cannot show the demo: it offers no WebGL.');
     return;
   }
-  if ($('fullscreen').checked && !params.has('snapshot') && document.documentElement.requestFullscreen)
+  if ($('fullscreen').checked && !params.has('snapshot') && !params.has('autostart') &&
+      document.documentElement.requestFullscreen)
     document.documentElement.requestFullscreen().catch(() => {});
   setState('loading');
   $('loading').hidden = false;
@@ -167,7 +171,7 @@ async function run() {
   else if (result !== 0) fail(quorvel.messages.at(-1) || "The demo's data (data.vfs) is damaged.");
 }
 
-var Module = {
+const Module = window.Module = {
   canvas: $('canvas'),
   print: (text) => console.log(text),
   printErr: (text) => console.warn(text),
@@ -175,7 +179,7 @@ var Module = {
   onShowEvent(name, value) {
     if (name === 'ready') {
       setState('ready');
-      if (params.has('autostart') || params.has('snapshot')) run();
+      if (params.has('autostart') || params.has('snapshot')) startShow();
       else showStart();
     } else if (name === 'started') {
       $('loading').hidden = true;
@@ -198,6 +202,7 @@ var Module = {
 $('choices').addEventListener('submit', (event) => {
   event.preventDefault();
   wakeAudio();
-  run();
+  startShow();
 });
 if (!webGlAvailable()) fail('This browser cannot show the demo: it offers no WebGL.');
+})();

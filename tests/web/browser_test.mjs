@@ -73,20 +73,21 @@ function expect(condition, what) {
 
 const server = await serve(path.resolve(site));
 const base = `http://127.0.0.1:${server.address().port}/`;
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-chromium-'));
-const browser = await playwright.chromium.launchPersistentContext(profile, {
+// Playwright starts the browser on a fresh profile folder of its own, removed at the end.
+const chromium = await playwright.chromium.launch({
   executablePath: process.env.QUORVEL_CHROMIUM || '/usr/bin/chromium',
   headless: true,
-  viewport: {width: 800, height: 600},
   args: ['--no-sandbox', '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-         '--ignore-gpu-blocklist', '--disable-background-networking', '--disable-component-update',
-         '--disable-sync', '--no-first-run', '--disable-quic', '--autoplay-policy=no-user-gesture-required'],
+         '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
+         '--disable-quic', '--autoplay-policy=no-user-gesture-required'],
 });
+const browser = await chromium.newContext({viewport: {width: 800, height: 600}});
 
 async function openPage(query, prepare) {
   const page = await browser.newPage();
   page.on('console', (message) => fs.appendFileSync(path.join(out, 'console.log'), `${query} ${message.text()}\n`));
   page.on('pageerror', (error) => fs.appendFileSync(path.join(out, 'console.log'), `${query} error ${error}\n`));
+  page.on('crash', () => fs.appendFileSync(path.join(out, 'console.log'), `${query} the page crashed\n`));
   if (prepare) await prepare(page);
   await page.goto(base + query);
   return page;
@@ -210,9 +211,8 @@ await check('frames at fixed show times are captured and match the native ES 2 r
   await page.close();
 });
 
-await browser.close();
+await chromium.close();
 server.close();
-fs.rmSync(profile, {recursive: true, force: true});
 const failed = results.filter(([, e]) => e).length;
 console.log(`${results.length - failed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);
