@@ -79,6 +79,8 @@ public:
             showMessage("This browser cannot show the demo: %s.", SDL_GetError());
             return false;
         }
+        // WebGL has no fixed function: the show draws through the shader renderer.
+        settings.shaderRenderer = 1;
         context_.emplace(true);
         resize(screenWidth, screenHeight);
 

@@ -18,7 +18,6 @@ test_packages=(
   desktop-file-utils
   apitrace  # the trace-and-replay test traces the player and replays it with glretrace
   weston libweston-10-dev  # the Wayland test plays under Weston's headless backend, with a module of its own
-  emscripten chromium  # the browser build (scripts/web) and its test in headless Chromium
 )
 
 want=("${build_packages[@]}")

@@ -659,6 +659,10 @@ void APIENTRY readPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum
         return;
     }
     unsupported("glReadPixels", format);
+    // The caller reads what it asked for: nothing read is zeros, not what the memory held.
+    const std::size_t channels = format == GL_RGB ? 3 : format == GL_RGBA ? 4 : 1;
+    const std::size_t size = type == GL_FLOAT || type == GL_UNSIGNED_INT ? 4 : type == GL_UNSIGNED_SHORT ? 2 : 1;
+    std::memset(pixels, 0, static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * channels * size);
 }
 
 void APIENTRY flush() { r().gl.flush(); }
