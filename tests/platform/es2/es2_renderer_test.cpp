@@ -990,6 +990,62 @@ TEST(Es2Renderer, ReadsRgbRowsAtThePackAlignmentAsTheDriverDoes) {
     }
 }
 
+// ---- Queries ---------------------------------------------------------------------------------
+
+// The state the show reads back, each answer named; the same set-up on both sides must give
+// the same answers.
+std::vector<std::string> answers;
+
+void answer(const char* name, std::initializer_list<double> values) {
+    std::ostringstream line;
+    line << name << ":";
+    for (double v : values) line << " " << v;
+    answers.push_back(line.str());
+}
+
+void askTheShowsQueries() {
+    answers.clear();
+    glDispatch.viewport(3, 5, 40, 30);
+    glDispatch.scissor(1, 2, 20, 10);
+    glDispatch.enable(GL_SCISSOR_TEST);
+    glDispatch.clearColor(0.25f, 0.5f, 0.75f, 1.0f);
+    glDispatch.colorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_FALSE);
+    glDispatch.enable(GL_BLEND);
+    glDispatch.enable(GL_FOG);
+    glDispatch.fogi(GL_FOG_MODE, GL_EXP2);
+    activeUnit(2);
+    glDispatch.enable(GL_TEXTURE_CUBE_MAP);
+    GLint i[4] = {};
+    GLfloat f[4] = {};
+    GLboolean b[4] = {};
+    glDispatch.getIntegerv(GL_ACTIVE_TEXTURE, i);
+    answer("active texture", {double(i[0])});
+    glDispatch.getIntegerv(GL_VIEWPORT, i);
+    answer("viewport", {double(i[0]), double(i[1]), double(i[2]), double(i[3])});
+    glDispatch.getIntegerv(GL_SCISSOR_BOX, i);
+    answer("scissor box", {double(i[0]), double(i[1]), double(i[2]), double(i[3])});
+    glDispatch.getFloatv(GL_COLOR_CLEAR_VALUE, f);
+    answer("clear colour", {f[0], f[1], f[2], f[3]});
+    glDispatch.getBooleanv(GL_COLOR_WRITEMASK, b);
+    answer("colour mask", {double(b[0]), double(b[1]), double(b[2]), double(b[3])});
+    glDispatch.getIntegerv(GL_FOG_MODE, i);
+    answer("fog mode", {double(i[0])});
+    glDispatch.getIntegerv(GL_READ_FRAMEBUFFER_BINDING, i);
+    answer("read frame buffer", {double(i[0])});
+    for (GLenum cap : {GL_FOG, GL_BLEND, GL_SCISSOR_TEST, GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D,
+                       GL_TEXTURE_CUBE_MAP, GL_LIGHTING})
+        answer(("enabled " + std::to_string(cap)).c_str(), {double(glDispatch.isEnabled(cap))});
+    glDispatch.colorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDispatch.disable(GL_SCISSOR_TEST);
+}
+
+TEST(Es2Renderer, AnswersTheShowsQueriesAsTheDriverDoes) {
+    draw(false, askTheShowsQueries);
+    const std::vector<std::string> driver = answers;
+    draw(true, askTheShowsQueries);
+    EXPECT_EQ(answers, driver);
+}
+
 // ---- What the renderer leaves out ------------------------------------------------------------
 
 // How often `needle` occurs in `text`.
