@@ -32,7 +32,8 @@ constexpr int side = 64;
 
 // Lighting and fog are per vertex on both sides and every texture lookup is the same
 // driver's sampler, so what remains is float rounding in two compilations of the same
-// arithmetic: a level or two. The limit leaves room for that and no more.
+// arithmetic. On Mesa's llvmpipe that is at most 1 level in most scenes, 2 in a few, and 3 in
+// the specular bump pass, whose eighth power of N·H multiplies the rounding: the limit.
 constexpr int channelLimit = 3;
 
 constexpr float background[4] = {0.25f, 0.35f, 0.45f, 1.0f};
@@ -764,8 +765,8 @@ GlWindowRequest showRequest(bool openGlEs) {
 }
 
 // Draws `scene` on a fresh context of the kind asked for, through that kind's table, and
-// reads the frame back through the table. `before` runs after the table is installed.
-Picture draw(bool shaderRenderer, void (*scene)(), void (*before)() = nullptr) {
+// reads the frame back through the table.
+Picture draw(bool shaderRenderer, void (*scene)()) {
     Picture picture(static_cast<std::size_t>(side) * side * 4, 0);
     GlWindow window(showRequest(shaderRenderer));
     if (!window.ok()) {
@@ -785,7 +786,6 @@ Picture draw(bool shaderRenderer, void (*scene)(), void (*before)() = nullptr) {
         // near a face's edge would differ by the driver's filtering alone.
         glDispatch.enable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
     }
-    if (before) before();
     glDispatch.viewport(0, 0, side, side);
     glDispatch.clearColor(background[0], background[1], background[2], background[3]);
     glDispatch.clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
