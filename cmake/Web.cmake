@@ -30,6 +30,9 @@ function(quorvel_web_program target)
   target_link_options(${target} PRIVATE
     -sENVIRONMENT=web
     -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=1
+    # The shader renderer draws from client-side arrays, as ES 2 allows; WebGL needs them in
+    # buffers, which emscripten fills at each draw.
+    -sFULL_ES2=1
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sTOTAL_STACK=8388608
     -sEXPORTED_FUNCTIONS=_main,_malloc,_free
     -sEXPORTED_RUNTIME_METHODS=ccall

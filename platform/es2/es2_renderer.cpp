@@ -42,7 +42,8 @@ enum Uniform {
     uEnvColor0 = uTexture0 + textureUnits,
     uCombineScale0 = uEnvColor0 + textureUnits,
     uLodBias0 = uCombineScale0 + textureUnits,
-    uLightPosition0 = uLodBias0 + textureUnits,
+    uTextureSize0 = uLodBias0 + textureUnits,
+    uLightPosition0 = uTextureSize0 + textureUnits,
     uLightAmbient0 = uLightPosition0 + lightCount,
     uLightDiffuse0 = uLightAmbient0 + lightCount,
     uLightAttenuation0 = uLightDiffuse0 + lightCount,
@@ -63,6 +64,7 @@ std::vector<std::string> uniformNames() {
     numbered("u_envColor", textureUnits);
     numbered("u_combineScale", textureUnits);
     numbered("u_lodBias", textureUnits);
+    numbered("u_textureSize", textureUnits);
     numbered("u_lightPosition", lightCount);
     numbered("u_lightAmbient", lightCount);
     numbered("u_lightDiffuse", lightCount);
@@ -93,7 +95,13 @@ struct Renderer {
     int compiled = 0;
     GLuint currentProgram = 0;
     bool attributeArrayOn[texCoordAttribute0 + textureUnits] = {};
-    std::unordered_map<GLuint, bool> textureHasAlpha;
+    // What the layer knows of each 2D texture: its base format, its size and GL_CLAMP edges.
+    struct TextureInfo {
+        bool hasAlpha = false;
+        bool clampS = false, clampT = false;  // GL_CLAMP: the edge blends with the black border
+        float width = 1, height = 1;
+    };
+    std::unordered_map<GLuint, TextureInfo> textures;
     std::vector<CombinerState> combinerSetUps;
     std::set<std::string> named;
     std::string extensions;
@@ -279,7 +287,7 @@ void APIENTRY getBooleanv(GLenum name, GLboolean* value) { r().gl.getBooleanv(dr
 void APIENTRY genTextures(GLsizei n, GLuint* names) { r().gl.genTextures(n, names); }
 void APIENTRY deleteTextures(GLsizei n, const GLuint* names) {
     for (GLsizei i = 0; i < n; ++i) {
-        r().textureHasAlpha.erase(names[i]);
+        r().textures.erase(names[i]);
         for (TextureUnit& unit : r().ff.units) {
             if (unit.bound2D == names[i]) unit.bound2D = 0;
             if (unit.boundCube == names[i]) unit.boundCube = 0;
@@ -345,7 +353,10 @@ void APIENTRY texImage2D(GLenum target, GLint level, GLint internalFormat, GLsiz
     if (level == 0) {
         const TextureUnit& unit = R.ff.units[R.ff.activeUnit];
         const GLuint name = target == GL_TEXTURE_2D ? unit.bound2D : unit.boundCube;
-        R.textureHasAlpha[name] = base == GL_RGBA;
+        Renderer::TextureInfo& info = R.textures[name];
+        info.hasAlpha = base == GL_RGBA;
+        info.width = static_cast<float>(std::max(width, 1));
+        info.height = static_cast<float>(std::max(height, 1));
     }
     R.gl.texImage2D(target, level, static_cast<GLint>(uploadFormat), width, height, border, uploadFormat, type, data);
 }
@@ -361,7 +372,13 @@ void APIENTRY copyTexSubImage2D(GLenum target, GLint level, GLint xOffset, GLint
 }
 
 void APIENTRY texParameteri(GLenum target, GLenum name, GLint value) {
-    if (value == GL_CLAMP) value = GL_CLAMP_TO_EDGE;  // no border colour here: edges clamp alike
+    if (target == GL_TEXTURE_2D && (name == GL_TEXTURE_WRAP_S || name == GL_TEXTURE_WRAP_T)) {
+        const TextureUnit& unit = r().ff.units[r().ff.activeUnit];
+        Renderer::TextureInfo& info = r().textures[unit.bound2D];
+        (name == GL_TEXTURE_WRAP_S ? info.clampS : info.clampT) = value == GL_CLAMP;
+    }
+    // ES has no border: GL_CLAMP samples the edge, and the shader fades it to the border's black.
+    if (value == GL_CLAMP) value = GL_CLAMP_TO_EDGE;
     r().gl.texParameteri(target, name, value);
 }
 
@@ -733,8 +750,12 @@ ShaderKey keyForState() {
         k.target = unitTarget(unit);
         if (!k.target) continue;
         if (k.target == GL_TEXTURE_2D) {
-            const auto known = r().textureHasAlpha.find(unit.bound2D);
-            k.hasAlpha = known != r().textureHasAlpha.end() && known->second;
+            const auto known = r().textures.find(unit.bound2D);
+            if (known != r().textures.end()) {
+                k.hasAlpha = known->second.hasAlpha;
+                k.clampS = known->second.clampS;
+                k.clampT = known->second.clampT;
+            }
         }
         k.sphereS = unit.genS && unit.genModeS == GL_SPHERE_MAP;
         k.sphereT = unit.genT && unit.genModeT == GL_SPHERE_MAP;
@@ -858,6 +879,12 @@ void setUniforms(const Program& p, const ShaderKey& key) {
         if (u[uTextureMatrix0 + t] >= 0) gl.uniformMatrix4fv(u[uTextureMatrix0 + t], 1, GL_FALSE, s.texture[t].top().data());
         if (u[uEnvColor0 + t] >= 0) gl.uniform4fv(u[uEnvColor0 + t], 1, s.units[t].envColor);
         if (u[uLodBias0 + t] >= 0) gl.uniform1f(u[uLodBias0 + t], s.units[t].lodBias);
+        if (u[uTextureSize0 + t] >= 0) {
+            const auto known = R.textures.find(s.units[t].bound2D);
+            const float size[4] = {known != R.textures.end() ? known->second.width : 1.0f,
+                                   known != R.textures.end() ? known->second.height : 1.0f, 0, 0};
+            gl.uniform4fv(u[uTextureSize0 + t], 1, size);
+        }
         if (u[uCombineScale0 + t] >= 0) {
             const CombineState& c = s.units[t].combine;
             const float scale[4] = {c.rgbScale, c.rgbScale, c.rgbScale, c.alphaScale};

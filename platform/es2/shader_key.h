@@ -19,6 +19,7 @@ struct UnitKey {
     std::uint32_t sphereS = 0, sphereT = 0;
     std::uint32_t textureMatrix = 0;  // the unit's texture matrix is not the identity
     std::uint32_t lodBias = 0;
+    std::uint32_t clampS = 0, clampT = 0;  // GL_CLAMP on a 2D texture
     std::uint32_t envMode = 0;
     // GL_COMBINE and GL_COMBINE4_NV only: functions, sources, operands and whether a scale is set.
     std::uint32_t rgbFunction = 0, alphaFunction = 0;

@@ -196,6 +196,18 @@ void writeUnit(Writer& w, const UnitKey& k, int u) {
     else
         w("    vec4 texel%d = texture2DProj(u_texture%d, v_texCoord%d.xyw%s);", u, u, u, bias);
     if (!k.hasAlpha) w("    texel%d.a = 1.0;", u);
+    if (k.target == GL_TEXTURE_2D && (k.clampS || k.clampT)) {
+        // GL_CLAMP filters the edge texels half with the black border: the border's share, at
+        // most a half texel in from each edge of the first level, fades the texel to nothing.
+        w("    {");
+        w("        vec2 at = clamp(v_texCoord%d.xy / v_texCoord%d.w, 0.0, 1.0) * u_textureSize%d.xy;", u, u, u);
+        w("        vec2 border = max(vec2(0.5) - at, 0.0) + max(at - u_textureSize%d.xy + 0.5, 0.0);", u);
+        w("        float kept = 1.0;");
+        if (k.clampS) w("        kept *= 1.0 - border.x;");
+        if (k.clampT) w("        kept *= 1.0 - border.y;");
+        w(k.hasAlpha ? "        texel%d *= kept;" : "        texel%d.rgb *= kept;", u);
+        w("    }");
+    }
     switch (k.envMode) {
     case GL_REPLACE:
         // A picture without alpha replaces the colour and leaves the fragment's alpha.
@@ -259,6 +271,7 @@ void writeFragmentShader(const ShaderKey& key, const std::string& combinerGlsl, 
         w("varying vec4 v_texCoord%d;", u);
         w("uniform %s u_texture%d;", unit.target == GL_TEXTURE_CUBE_MAP ? "samplerCube" : "sampler2D", u);
         if (unit.lodBias) w("uniform float u_lodBias%d;", u);
+        if (unit.target == GL_TEXTURE_2D && (unit.clampS || unit.clampT)) w("uniform vec4 u_textureSize%d;", u);
         if (key.combinerSetUp) continue;
         w("uniform vec4 u_envColor%d;", u);
         if (unit.scaled) w("uniform vec4 u_combineScale%d;", u);

@@ -554,6 +554,26 @@ void textureMatrixOffset() {
     glDispatch.matrixMode(GL_MODELVIEW);
 }
 
+// A picture with GL_CLAMP edges (the show's clamped surface maps) stretched so the grid's texture
+// coordinates run past both edges: the edge texels blend with the black border.
+void clampedEdges(int channels) {
+    flatCamera();
+    patternTexture(channels);
+    glDispatch.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glDispatch.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    glDispatch.enable(GL_TEXTURE_2D);
+    glDispatch.matrixMode(GL_TEXTURE);
+    glDispatch.translatef(-0.25f, -0.25f, 0.0f);
+    glDispatch.scalef(1.5f, 1.5f, 1.0f);
+    glDispatch.matrixMode(GL_MODELVIEW);
+    const Mesh m = grid();
+    pointArrays(m, true, {0});
+    drawTriangles(m);
+    glDispatch.matrixMode(GL_TEXTURE);
+    glDispatch.loadIdentity();
+    glDispatch.matrixMode(GL_MODELVIEW);
+}
+
 // Four flat quads of alpha 0.2, 0.4, 0.6 and 0.8, an RGBA texture modulating them, under the
 // alpha test.
 void alphaTest(GLenum function) {
@@ -889,6 +909,8 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(TextureCoordinates, Es2RendererMatchesDriver,
                          ::testing::Values(Scene{"SphereMap", sphereMap},
                                            Scene{"TextureMatrixOffset", textureMatrixOffset},
+                                           Scene{"ClampedEdgesRgb", [] { clampedEdges(3); }},
+                                           Scene{"ClampedEdgesRgba", [] { clampedEdges(4); }},
                                            Scene{"LodBiasOnAMipmappedTexture", lodBias}),
                          sceneName);
 
