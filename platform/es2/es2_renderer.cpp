@@ -100,6 +100,7 @@ struct Renderer {
         bool hasAlpha = false;
         bool clampS = false, clampT = false;  // GL_CLAMP: the edge blends with the black border
         float width = 1, height = 1;
+        GLenum driverFormat = GL_RGBA;  // what the driver holds it as
     };
     std::unordered_map<GLuint, TextureInfo> textures;
     std::vector<CombinerState> combinerSetUps;
@@ -108,6 +109,11 @@ struct Renderer {
     std::string version;
     bool uintIndices = false;
     bool readDepth = false;
+    bool frameHasAlpha = true;
+    // WebGL draws only from buffers: client arrays and indices are copied into these at each draw.
+    bool arraysInBuffers = false;
+    GLuint vertexBuffer = 0, indexBuffer = 0;
+    std::vector<std::uint8_t> staging;
     GLenum error = GL_NO_ERROR;  // the layer's own, reported before the driver's
 
     bool inBegin = false;
@@ -355,20 +361,52 @@ void APIENTRY texImage2D(GLenum target, GLint level, GLint internalFormat, GLsiz
         const GLuint name = target == GL_TEXTURE_2D ? unit.bound2D : unit.boundCube;
         Renderer::TextureInfo& info = R.textures[name];
         info.hasAlpha = base == GL_RGBA;
+        info.driverFormat = uploadFormat;
         info.width = static_cast<float>(std::max(width, 1));
         info.height = static_cast<float>(std::max(height, 1));
     }
     R.gl.texImage2D(target, level, static_cast<GLint>(uploadFormat), width, height, border, uploadFormat, type, data);
 }
 
+Renderer::TextureInfo* boundInfo(GLenum target) {
+    if (target != GL_TEXTURE_2D) return nullptr;
+    const auto found = r().textures.find(r().ff.units[r().ff.activeUnit].bound2D);
+    return found == r().textures.end() ? nullptr : &found->second;
+}
+
 void APIENTRY texSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
                             GLenum type, const void* pixels) {
-    r().gl.texSubImage2D(target, level, x, y, width, height, format, type, pixels);
+    Renderer& R = r();
+    const Renderer::TextureInfo* info = boundInfo(target);
+    if (info && info->driverFormat == GL_RGB && format == GL_RGBA && type == GL_UNSIGNED_BYTE && pixels) {
+        // A texture the layer keeps as RGB (a screen copy's, below) takes RGBA rows without their alpha.
+        const std::size_t from = rowBytes(width, 4, R.ff.unpackAlignment);
+        R.scratch.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+        for (GLsizei row = 0; row < height; ++row)
+            for (GLsizei i = 0; i < width; ++i)
+                std::memcpy(R.scratch.data() + (static_cast<std::size_t>(row) * width + i) * 3,
+                            static_cast<const std::uint8_t*>(pixels) + row * from + 4 * i, 3);
+        R.gl.pixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        R.gl.texSubImage2D(target, level, x, y, width, height, GL_RGB, type, R.scratch.data());
+        R.gl.pixelStorei(GL_UNPACK_ALIGNMENT, R.ff.unpackAlignment);
+        return;
+    }
+    R.gl.texSubImage2D(target, level, x, y, width, height, format, type, pixels);
 }
 
 void APIENTRY copyTexSubImage2D(GLenum target, GLint level, GLint xOffset, GLint yOffset, GLint x, GLint y,
                                 GLsizei width, GLsizei height) {
-    r().gl.copyTexSubImage2D(target, level, xOffset, yOffset, x, y, width, height);
+    Renderer& R = r();
+    Renderer::TextureInfo* info = boundInfo(target);
+    if (info && !R.frameHasAlpha && info->driverFormat == GL_RGBA && level == 0) {
+        // ES copies a frame without alpha only into a texture without alpha; the driver's copy
+        // would read alpha 1, which an RGB texture gives as well. Made RGB once, at its size.
+        R.gl.texImage2D(target, 0, GL_RGB, static_cast<GLsizei>(info->width), static_cast<GLsizei>(info->height), 0,
+                        GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+        info->driverFormat = GL_RGB;
+        info->hasAlpha = false;
+    }
+    R.gl.copyTexSubImage2D(target, level, xOffset, yOffset, x, y, width, height);
 }
 
 void APIENTRY texParameteri(GLenum target, GLenum name, GLint value) {
@@ -937,12 +975,36 @@ void setUniforms(const Program& p, const ShaderKey& key) {
     if (u[uCombinerConstant1] >= 0) gl.uniform4fv(u[uCombinerConstant1], 1, recordedCombinerConstant(1));
 }
 
-void setAttribute(GLuint location, const ClientArray* array, const float* constant) {
+std::size_t typeSize(GLenum type) {
+    switch (type) {
+    case GL_UNSIGNED_BYTE:
+    case GL_BYTE: return 1;
+    case GL_UNSIGNED_SHORT:
+    case GL_SHORT: return 2;
+    default: return 4;
+    }
+}
+
+// Where an array's data starts for the driver: its own memory, or (WebGL) a copy of its first
+// `vertexCount` vertices in the stream buffer, whose offset is returned as the pointer.
+const void* arrayData(const ClientArray& array, GLsizei vertexCount) {
+    Renderer& R = r();
+    if (!R.arraysInBuffers) return array.pointer;
+    const std::size_t element = typeSize(array.type) * static_cast<std::size_t>(array.size);
+    const std::size_t stride = array.stride ? static_cast<std::size_t>(array.stride) : element;
+    const std::size_t bytes = vertexCount > 0 ? stride * static_cast<std::size_t>(vertexCount - 1) + element : 0;
+    const std::size_t offset = (R.staging.size() + 3) / 4 * 4;
+    R.staging.resize(offset + bytes);
+    std::memcpy(R.staging.data() + offset, array.pointer, bytes);
+    return reinterpret_cast<const void*>(offset);
+}
+
+void setAttribute(GLuint location, const ClientArray* array, const float* constant, GLsizei vertexCount) {
     Renderer& R = r();
     if (array && array->enabled && array->pointer) {
         const bool normalized = array->type != GL_FLOAT;
         R.gl.vertexAttribPointer(location, array->size, array->type, normalized ? GL_TRUE : GL_FALSE, array->stride,
-                                 array->pointer);
+                                 arrayData(*array, vertexCount));
         if (!R.attributeArrayOn[location]) R.gl.enableVertexAttribArray(location);
         R.attributeArrayOn[location] = true;
         return;
@@ -952,9 +1014,9 @@ void setAttribute(GLuint location, const ClientArray* array, const float* consta
     R.gl.vertexAttrib4fv(location, constant);
 }
 
-// Binds the program for the current state and points its attributes at the arrays; false
-// when nothing can be drawn.
-bool prepareDraw() {
+// Binds the program for the current state and points its attributes at the arrays, whose first
+// `vertexCount` vertices the draw reads; false when nothing can be drawn.
+bool prepareDraw(GLsizei vertexCount) {
     Renderer& R = r();
     FixedFunctionState& s = R.ff;
     if (!s.vertexArray.enabled || !s.vertexArray.pointer) return false;
@@ -969,15 +1031,44 @@ bool prepareDraw() {
     }
     setUniforms(program, key);
 
-    setAttribute(positionAttribute, &s.vertexArray, nullptr);
+    R.staging.clear();
+    // The offsets below are into this buffer, filled once the arrays are gathered.
+    if (R.arraysInBuffers) R.gl.bindBuffer(GL_ARRAY_BUFFER, R.vertexBuffer);
+    setAttribute(positionAttribute, &s.vertexArray, nullptr, vertexCount);
     const float normal[4] = {s.currentNormal[0], s.currentNormal[1], s.currentNormal[2], 1};
-    setAttribute(normalAttribute, key.needsNormal() ? &s.normalArray : nullptr, normal);
-    setAttribute(colorAttribute, key.lighting ? nullptr : &s.colorArray, s.currentColor);
+    setAttribute(normalAttribute, key.needsNormal() ? &s.normalArray : nullptr, normal, vertexCount);
+    setAttribute(colorAttribute, key.lighting ? nullptr : &s.colorArray, s.currentColor, vertexCount);
     for (int u = 0; u < textureUnits; ++u) {
         const bool used = key.units[u].target != 0;
-        setAttribute(texCoordAttribute0 + u, used ? &s.texCoordArrays[u] : nullptr, s.units[u].currentCoord);
+        setAttribute(texCoordAttribute0 + u, used ? &s.texCoordArrays[u] : nullptr, s.units[u].currentCoord,
+                     vertexCount);
     }
+    if (R.arraysInBuffers)
+        R.gl.bufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(R.staging.size()), R.staging.data(), GL_STREAM_DRAW);
     return true;
+}
+
+void drawIndexed(GLenum mode, GLsizei count, GLenum type, const void* indices) {
+    Renderer& R = r();
+    if (!R.arraysInBuffers) return R.gl.drawElements(mode, count, type, indices);
+    R.gl.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, R.indexBuffer);
+    R.gl.bufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(typeSize(type) * static_cast<std::size_t>(count)),
+                    indices, GL_STREAM_DRAW);
+    R.gl.drawElements(mode, count, type, nullptr);
+}
+
+GLuint indexAt(GLenum type, const void* indices, GLsizei i) {
+    if (type == GL_UNSIGNED_INT) return static_cast<const GLuint*>(indices)[i];
+    if (type == GL_UNSIGNED_SHORT) return static_cast<const GLushort*>(indices)[i];
+    return static_cast<const GLubyte*>(indices)[i];
+}
+
+// How many vertices a draw reads: one past its largest index.
+GLsizei verticesRead(GLsizei count, GLenum type, const void* indices, GLint first) {
+    if (!indices) return first + count;
+    GLuint largest = 0;
+    for (GLsizei i = 0; i < count; ++i) largest = std::max(largest, indexAt(type, indices, i));
+    return static_cast<GLsizei>(largest) + 1;
 }
 
 // GL_QUADS as ES triangles: each quad (a, b, c, d) as (a, b, c) and (a, c, d).
@@ -990,24 +1081,18 @@ void quadTriangles(std::vector<Index>& out, GLsizei count, const auto& vertexAt)
     }
 }
 
-void drawQuads(GLsizei count, GLenum type, const void* indices, GLint first) {
+void drawQuads(GLsizei count, GLenum type, const void* indices, GLint first, GLsizei vertexCount) {
     Renderer& R = r();
     const auto vertexAt = [&](GLsizei i) -> GLuint {
-        if (!indices) return static_cast<GLuint>(first + i);
-        if (type == GL_UNSIGNED_INT) return static_cast<const GLuint*>(indices)[i];
-        if (type == GL_UNSIGNED_SHORT) return static_cast<const GLushort*>(indices)[i];
-        return static_cast<const GLubyte*>(indices)[i];
+        return indices ? indexAt(type, indices, i) : static_cast<GLuint>(first + i);
     };
-    GLuint largest = 0;
-    for (GLsizei i = 0; i < count; ++i) largest = std::max(largest, vertexAt(i));
-    if (largest < 65536) {
+    if (vertexCount <= 65536) {
         quadTriangles(R.quadIndices16, count, [&](GLsizei i) { return static_cast<GLushort>(vertexAt(i)); });
-        R.gl.drawElements(GL_TRIANGLES, static_cast<GLsizei>(R.quadIndices16.size()), GL_UNSIGNED_SHORT,
-                          R.quadIndices16.data());
+        drawIndexed(GL_TRIANGLES, static_cast<GLsizei>(R.quadIndices16.size()), GL_UNSIGNED_SHORT,
+                    R.quadIndices16.data());
     } else if (R.uintIndices) {
         quadTriangles(R.quadIndices, count, vertexAt);
-        R.gl.drawElements(GL_TRIANGLES, static_cast<GLsizei>(R.quadIndices.size()), GL_UNSIGNED_INT,
-                          R.quadIndices.data());
+        drawIndexed(GL_TRIANGLES, static_cast<GLsizei>(R.quadIndices.size()), GL_UNSIGNED_INT, R.quadIndices.data());
     } else {
         unsupported("glDrawArrays", GL_QUADS);
     }
@@ -1028,16 +1113,21 @@ bool drawableMode(const char* entry, GLenum mode) {
 }
 
 void APIENTRY drawArrays(GLenum mode, GLint first, GLsizei count) {
-    if (count <= 0 || !drawableMode("glDrawArrays", mode) || !prepareDraw()) return;
-    if (mode == GL_QUADS) return drawQuads(count, 0, nullptr, first);
+    if (count <= 0 || first < 0 || !drawableMode("glDrawArrays", mode)) return;
+    const GLsizei vertexCount = verticesRead(count, 0, nullptr, first);
+    if (!prepareDraw(vertexCount)) return;
+    if (mode == GL_QUADS) return drawQuads(count, 0, nullptr, first, vertexCount);
     r().gl.drawArrays(mode, first, count);
 }
 
 void APIENTRY drawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
-    if (count <= 0 || !drawableMode("glDrawElements", mode) || !prepareDraw()) return;
-    if (mode == GL_QUADS) return drawQuads(count, type, indices, 0);
-    if (type == GL_UNSIGNED_INT && !r().uintIndices) return unsupported("glDrawElements", type);
-    r().gl.drawElements(mode, count, type, indices);
+    if (count <= 0 || !indices || !drawableMode("glDrawElements", mode)) return;
+    if (type == GL_UNSIGNED_INT && !r().uintIndices && mode != GL_QUADS) return unsupported("glDrawElements", type);
+    // Only WebGL needs the count: its arrays are copied into a buffer up to the largest index.
+    const GLsizei vertexCount = r().arraysInBuffers || mode == GL_QUADS ? verticesRead(count, type, indices, 0) : 0;
+    if (!prepareDraw(vertexCount)) return;
+    if (mode == GL_QUADS) return drawQuads(count, type, indices, 0, vertexCount);
+    drawIndexed(mode, count, type, indices);
 }
 
 // ----- Immediate mode -------------------------------------------------------------------
@@ -1217,6 +1307,14 @@ bool installEs2Renderer(void* (*getProcAddress)(const char* name), std::string& 
     next->readDepth = hasExtension(driverExtensions, "GL_NV_read_depth");
     if (!es3) next->gl.blitFramebuffer = nullptr;
     const bool framebuffers = next->gl.blitFramebuffer != nullptr;
+    next->arraysInBuffers = std::strstr(driverVersion, "WebGL") != nullptr;
+    if (next->arraysInBuffers) {
+        next->gl.genBuffers(1, &next->vertexBuffer);
+        next->gl.genBuffers(1, &next->indexBuffer);
+    }
+    GLint alphaBits = 0;
+    next->gl.getIntegerv(GL_ALPHA_BITS, &alphaBits);
+    next->frameHasAlpha = alphaBits > 0;
     next->extensions = es2::offeredExtensions(framebuffers);
     next->version = std::string("1.3 (shader renderer on ") + driverVersion + ")";
     next->ff.lights[0].diffuse[0] = next->ff.lights[0].diffuse[1] = next->ff.lights[0].diffuse[2] = 1.0f;
@@ -1246,6 +1344,9 @@ void releaseEs2Renderer() {
         if (program.name) es2::renderer->gl.deleteProgram(program.name);
     es2::renderer->programs.clear();
     es2::renderer->currentProgram = 0;
+    for (GLuint* buffer : {&es2::renderer->vertexBuffer, &es2::renderer->indexBuffer})
+        if (*buffer) es2::renderer->gl.deleteBuffers(1, buffer);
+    es2::renderer->vertexBuffer = es2::renderer->indexBuffer = 0;
 }
 
 bool es2RendererActive() { return es2::renderer != nullptr && glDispatch.begin == &es2::begin; }
