@@ -1,6 +1,7 @@
 #include "platform/audio.h"
 
 #include "platform/clock.h"
+#include "platform/diagnostics.h"
 
 #include <SDL2/SDL.h>
 #include <mpg123.h>
@@ -93,6 +94,7 @@ public:
 
     AudioStream createStreamFromPcm(Pcm decoded) override {
         if (!initialised_ || decoded.samples.empty()) return 0;
+        reportProblem(decoded);
         if (decoded.frames() > maxFrames_) decoded.samples.resize(maxFrames_ * 2);
         lockDevice();
         pcm_ = std::move(decoded);
@@ -100,6 +102,21 @@ public:
         moveTo(0);
         unlockDevice();
         return ++lastStream_;
+    }
+
+    // Here, on the thread that loads the show, rather than where the sound was decoded: a
+    // message box is shown from the thread that owns the window.
+    static void reportProblem(const Pcm& pcm) {
+        if (!pcm.problem) return;
+        const double seconds = static_cast<double>(pcm.frames()) / pcm.rate;
+        if (pcm.promisedSeconds > 0)
+            showMessage("The soundtrack is %s: it holds %.1f s of the %.1f s its header gives; the show plays on "
+                        "without sound after that.\n",
+                        pcm.problem, seconds, pcm.promisedSeconds);
+        else
+            showMessage("The soundtrack is %s: only its first %.1f s play; the show plays on without sound after "
+                        "that.\n",
+                        pcm.problem, seconds);
     }
 
     bool play(AudioStream stream, bool restart) override {
@@ -256,9 +273,10 @@ Pcm decodeMp3(const std::uint8_t* data, std::size_t size, std::size_t maxFrames)
     // with a little to spare for the resampler; known once the first format arrives.
     std::size_t sourceLimit = SIZE_MAX;
     unsigned char chunk[16384];
+    int status = MPG123_OK;
     while (ok && samples.size() < sourceLimit) {
         std::size_t done = 0;
-        int status = mpg123_read(mh, chunk, sizeof chunk, &done);
+        status = mpg123_read(mh, chunk, sizeof chunk, &done);
         if (done) samples.insert(samples.end(), reinterpret_cast<std::int16_t*>(chunk),
                                  reinterpret_cast<std::int16_t*>(chunk) + done / 2);
         if (status == MPG123_NEW_FORMAT) {
@@ -279,11 +297,31 @@ Pcm decodeMp3(const std::uint8_t* data, std::size_t size, std::size_t maxFrames)
             break;  // MPG123_DONE at the end; anything else is an error, keep what was decoded
         }
     }
+    // Judged only where decoding ran to its own end, not to maxFrames. The length is exact
+    // where the file has an Info tag (as the show's has); otherwise mpg123 estimates it from
+    // the file's size, and a file that is merely shorter goes unremarked. A frame's worth of
+    // slack covers a last frame the encoder padded.
+    const char* problem = nullptr;
+    double promisedSeconds = 0;
+    if (ok && channels > 0 && rate > 0 && samples.size() < sourceLimit) {
+        const off_t length = mpg123_length(mh);
+        const std::size_t decodedFrames = samples.size() / static_cast<std::size_t>(channels);
+        if (status != MPG123_DONE && status != MPG123_OK) {
+            problem = "damaged";
+        } else if (length > 0 && decodedFrames + 1152 < static_cast<std::size_t>(length)) {
+            problem = "cut short";
+            promisedSeconds = static_cast<double>(length) / static_cast<double>(rate);
+        }
+    }
     mpg123_delete(mh);
     if (channels < 1 || channels > 2 || rate <= 0 || samples.empty()) return result;
     if (samples.size() > sourceLimit) samples.resize(sourceLimit / static_cast<std::size_t>(channels) * channels);
     if (!convertToOutput(samples, channels, static_cast<int>(rate), result)) result.samples.clear();
     if (result.frames() > maxFrames) result.samples.resize(maxFrames * 2);
+    if (!result.samples.empty()) {
+        result.problem = problem;
+        result.promisedSeconds = promisedSeconds;
+    }
     return result;
 }
 
