@@ -274,6 +274,9 @@ Pcm decodeMp3(const std::uint8_t* data, std::size_t size, std::size_t maxFrames)
     std::size_t sourceLimit = SIZE_MAX;
     unsigned char chunk[16384];
     int status = MPG123_OK;
+    // The length mpg123 reads from the header before decoding: at the end of a short file
+    // it gives what was decoded instead.
+    off_t promisedLength = 0;
     while (ok && samples.size() < sourceLimit) {
         std::size_t done = 0;
         status = mpg123_read(mh, chunk, sizeof chunk, &done);
@@ -289,6 +292,7 @@ Pcm decodeMp3(const std::uint8_t* data, std::size_t size, std::size_t maxFrames)
             // soundtrack is tens of megabytes, and growing to it step by step copies it over
             // and over.
             const off_t length = mpg123_length(mh);
+            promisedLength = length;
             if (length > 0 && channels > 0) {
                 const std::size_t wanted = static_cast<std::size_t>(length) * static_cast<std::size_t>(channels);
                 samples.reserve(std::min(wanted, std::min<std::size_t>(sourceLimit, std::size_t{1} << 28)));
@@ -304,7 +308,7 @@ Pcm decodeMp3(const std::uint8_t* data, std::size_t size, std::size_t maxFrames)
     const char* problem = nullptr;
     double promisedSeconds = 0;
     if (ok && channels > 0 && rate > 0 && samples.size() < sourceLimit) {
-        const off_t length = mpg123_length(mh);
+        const off_t length = promisedLength;
         const std::size_t decodedFrames = samples.size() / static_cast<std::size_t>(channels);
         if (status != MPG123_DONE && status != MPG123_OK) {
             problem = "damaged";

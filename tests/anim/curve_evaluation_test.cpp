@@ -266,7 +266,7 @@ TEST(EnvelopeEvaluate, KeysOnOneFrameStepToTheLaterKey) {
         double t;
         float expected;
     };
-    const StepCase cases[] = {
+    const StepCase steps[] = {
         {"two keys, one frame, at it", {{2, 10}, {5, 10}}, 10, 5},
         {"two keys, one frame, before it", {{2, 10}, {5, 10}}, 3, 5},
         {"linear step, before", {{0, 0}, {4, 10, 0, 0, 0, 1}, {8, 10, 0, 0, 0, 1}, {8, 20, 0, 0, 0, 1}}, 5, 2},
@@ -276,7 +276,7 @@ TEST(EnvelopeEvaluate, KeysOnOneFrameStepToTheLaterKey) {
         {"last two on one frame", {{0, 0}, {1, 10}, {7, 10}}, 10, 7},
         {"first two on frame 0", {{1, 0}, {6, 0}, {6, 30}}, 0, 6},
     };
-    for (const StepCase& c : cases) {
+    for (const StepCase& c : steps) {
         SCOPED_TRACE(c.what);
         Envelope e = makeEnvelope(c.keys, 1);
         e.evaluate(c.t);
