@@ -116,22 +116,37 @@ KeysEnd readMotionKeys(int handle, int count, Motion& motion) {
     return end;
 }
 
-// Signature, two ignored integers, the key count: the header of both file forms.
-int readFileHeader(int handle) {
-    skipWord(handle);
+// Signature, two ignored integers, the key count: the header of both file forms. A file
+// whose first word is not the form's signature is not a curve of that form and gives no
+// keys; -1 then.
+int readFileHeader(int handle, const char* signature) {
+    char word[256];
+    archive->readWord(handle, word, sizeof word);
+    if (std::strcmp(word, signature) != 0) return -1;
     readCount(handle);
     readCount(handle);
     return readCount(handle);
 }
 
+// Names a curve file whose keys could not all be read, once, as pictures and objects are
+// named: the file ended before the keys its header counts, or a word stands where a key
+// should begin.
+void reportKeysEnd(const char* path, KeysEnd end) {
+    if (end == KeysEnd::FileEnd) archive->refuse(path, "cut short");
+    if (end == KeysEnd::ClosingWord) archive->refuse(path, "holds a word where a key should be");
+}
+
 bool openFile(const char* path, int* handle) { return archive && path && archive->open(path, handle) == 0; }
 
-void fillEnvelopeFromBlock(int handle, Envelope& envelope) {
+// A block is whole when the file still holds its last word, the end behaviour.
+bool fillEnvelopeFromBlock(int handle, Envelope& envelope) {
     envelope.clear();
-    if (!archive) return;
+    if (!archive) return false;
     readCount(handle);
     if (readEnvelopeKeys(handle, readCount(handle), envelope) != KeysEnd::ClosingWord) skipWord(handle);
+    const bool whole = !archive->atEnd(handle);
     envelope.setEndBehavior(readCount(handle));
+    return whole;
 }
 
 }  // namespace
@@ -140,7 +155,11 @@ std::unique_ptr<Envelope> readEnvelopeFile(const char* path) {
     auto envelope = std::make_unique<Envelope>();
     int handle = -1;
     if (!openFile(path, &handle)) return envelope;
-    readEnvelopeKeys(handle, readFileHeader(handle), *envelope);
+    const int count = readFileHeader(handle, "LWEN");
+    if (count < 0)
+        archive->refuse(path, "not a LightWave envelope");
+    else
+        reportKeysEnd(path, readEnvelopeKeys(handle, count, *envelope));
     archive->close(handle);
     envelope->setEndBehavior(2);
     return envelope;
@@ -150,38 +169,48 @@ void readMotionFileInto(const char* path, Motion& motion) {
     motion.clear();
     int handle = -1;
     if (!openFile(path, &handle)) return;
-    readMotionKeys(handle, readFileHeader(handle), motion);
+    const int count = readFileHeader(handle, "LWMO");
+    if (count < 0)
+        archive->refuse(path, "not a LightWave motion");
+    else
+        reportKeysEnd(path, readMotionKeys(handle, count, motion));
     archive->close(handle);
     motion.setEndBehavior(2);
 }
 
 std::unique_ptr<Motion> readMotionFile(const char* path) { return std::make_unique<Motion>(path); }
 
-std::unique_ptr<Envelope> readEnvelopeBlock(int handle) {
+std::unique_ptr<Envelope> readEnvelopeBlock(int handle, bool* whole) {
     auto envelope = std::make_unique<Envelope>();
-    fillEnvelopeFromBlock(handle, *envelope);
+    const bool complete = fillEnvelopeFromBlock(handle, *envelope);
+    if (whole) *whole = complete;
     return envelope;
 }
 
-void readEnvelopeBlockInto(int handle, Envelope& envelope) {
-    fillEnvelopeFromBlock(handle, envelope);
+bool readEnvelopeBlockInto(int handle, Envelope& envelope) {
+    const bool whole = fillEnvelopeFromBlock(handle, envelope);
     envelope.dumpToLog();
+    return whole;
 }
 
-void readMotionBlock(int handle, Motion& motion) {
+bool readMotionBlock(int handle, Motion& motion) {
     motion.clear();
-    if (!archive) return;
+    if (!archive) return false;
     skipWord(handle);
     readCount(handle);
     if (readMotionKeys(handle, readCount(handle), motion) != KeysEnd::ClosingWord) skipWord(handle);
+    const bool whole = !archive->atEnd(handle);
     motion.setEndBehavior(readCount(handle));
+    return whole;
 }
 
-std::unique_ptr<Envelope> readEnvelopeProperty(int handle) {
+std::unique_ptr<Envelope> readEnvelopeProperty(int handle, bool* whole) {
+    if (whole) *whole = false;
     if (!archive) return std::make_unique<Envelope>();
+    if (whole) *whole = !archive->atEnd(handle);
     char word[256];
     archive->readWord(handle, word, sizeof word);
-    if (std::strcmp(word, "(envelope)") == 0) return readEnvelopeBlock(handle);
+    if (std::strcmp(word, "(envelope)") == 0) return readEnvelopeBlock(handle, whole);
     float v = 0;
     std::sscanf(word, "%f", &v);
     auto envelope = std::make_unique<Envelope>();

@@ -13,21 +13,26 @@
 #include <memory>
 
 // A file that cannot be opened gives a curve without keys. Both file forms repeat
-// (end behaviour 2) whatever the file says.
+// (end behaviour 2) whatever the file says. A file that does not begin with its form's
+// signature ("LWEN", "LWMO") gives no keys; it, and a file that ends before the keys its
+// header counts or holds a word where a key should begin, is refused through the archive
+// (named once where unreadable files are reported); the keys read before stay.
 std::unique_ptr<Envelope> readEnvelopeFile(const char* path);
 std::unique_ptr<Motion> readMotionFile(const char* path);
 void readMotionFileInto(const char* path, Motion& motion);
 
 // The block that follows a property value "(envelope)" in an open scene file: channel
-// count, key count, keys, a word, the end behaviour.
-std::unique_ptr<Envelope> readEnvelopeBlock(int handle);
+// count, key count, keys, a word, the end behaviour. The block readers tell (in whole, or
+// by their result) whether the file still held the block's last word: false for a block
+// cut short by the end of the file.
+std::unique_ptr<Envelope> readEnvelopeBlock(int handle, bool* whole = nullptr);
 // The same into an existing envelope, which is cleared first and written to the debug log
 // once read.
-void readEnvelopeBlockInto(int handle, Envelope& envelope);
+bool readEnvelopeBlockInto(int handle, Envelope& envelope);
 
 // The block after "ObjectMotion", "LightMotion" or "CameraMotion": a name, channel count,
 // key count, keys, a word, the end behaviour.
-void readMotionBlock(int handle, Motion& motion);
+bool readMotionBlock(int handle, Motion& motion);
 
 // How the readers of scene and curve text take a number: one that is not finite ("nan",
 // "inf", 1e39) is refused like a word that is not a number and reads as 0, so no item is
@@ -36,5 +41,6 @@ float finiteOrZero(float v);
 double finiteOrZero(double v);
 
 // A property that may carry an envelope: the next word is either "(envelope)", followed by
-// an envelope block, or a number, which becomes a constant envelope.
-std::unique_ptr<Envelope> readEnvelopeProperty(int handle);
+// an envelope block, or a number, which becomes a constant envelope. whole: false when the
+// file ended before the value or inside its block.
+std::unique_ptr<Envelope> readEnvelopeProperty(int handle, bool* whole = nullptr);

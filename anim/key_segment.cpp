@@ -37,6 +37,11 @@ KeySegment buildKeySegment(int k0, int kprev, int knext, int steps, double t, co
     // Frame differences in double: file frames may lie anywhere in the int range.
     double f0 = key0.frame, f1 = key1.frame;
     double span = f1 - f0;
+    if (span == 0.0) {
+        s.kind = KeySegment::Kind::HoldKey;
+        s.k0 = k0 + 1;
+        return s;
+    }
     s.u = (t - f0) / span;
     if (key1.linear) {
         s.kind = KeySegment::Kind::Linear;
@@ -52,8 +57,11 @@ KeySegment buildKeySegment(int k0, int kprev, int knext, int steps, double t, co
     // general form with itself as its predecessor.
     s.startsAtZero = key0.frame == 0;
     s.endsAtSteps = key1.frame == steps;
-    if (!s.startsAtZero) s.adj0 = span / (f1 - static_cast<double>(prev.frame));
-    if (!s.endsAtSteps) s.adj1 = span / (static_cast<double>(next.frame) - f0);
+    // Only keys out of frame order can make these spans zero (equal neighbours span at
+    // least this segment); such a tangent is dropped rather than made infinite.
+    const double before = f1 - static_cast<double>(prev.frame), after = static_cast<double>(next.frame) - f0;
+    if (!s.startsAtZero) s.adj0 = before != 0.0 ? span / before : 0.0;
+    if (!s.endsAtSteps) s.adj1 = after != 0.0 ? span / after : 0.0;
     return s;
 }
 

@@ -49,7 +49,8 @@ KeySegment findKeySegment(int numkeys, int steps, int endBehavior, double t, Tim
 // The end-behaviour step alone: the adjusted time, or holdLast set when the last key's
 // value is to be held.
 double applyEndBehavior(int steps, int endBehavior, double t, bool* holdLast);
-// The segment from key k0 to key k0 + 1, with its neighbours kprev and knext.
+// The segment from key k0 to key k0 + 1, with its neighbours kprev and knext. Two keys on
+// one frame have no curve between them: the later one's value holds (HoldKey at k0 + 1).
 KeySegment buildKeySegment(int k0, int kprev, int knext, int steps, double t, const KeyTiming& key0,
                            const KeyTiming& key1, const KeyTiming& prev, const KeyTiming& next);
 
@@ -68,8 +69,12 @@ KeySegment findKeySegment(int numkeys, int steps, int endBehavior, double t, Tim
         s.k0 = numkeys - 1;
         return s;
     }
+    // Keys that share a frame make a step: from that frame on the later key holds, so the
+    // search passes a key whose successor stands on the same frame once t reaches it.
     int i = 0;
-    while (i + 1 < numkeys - 1 && t > timing(i + 1).frame) ++i;
+    while (i + 1 < numkeys - 1 &&
+           (t > timing(i + 1).frame || (t == timing(i + 1).frame && timing(i + 2).frame == timing(i + 1).frame)))
+        ++i;
     // i + 1 is now at most the last key, so the segment always has two keys.
     int prev = i > 0 ? i - 1 : 0;
     int next = i + 2 < numkeys ? i + 2 : i + 1;

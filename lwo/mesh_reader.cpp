@@ -115,25 +115,31 @@ int readPolygons(ByteSpan polys, const Points& points, Mesh& mesh, const std::ve
         }
     }
 
+    // A surface's vertices are the points its triangles use, in file order, so the vertex
+    // memory follows the triangle count: copying each surface's whole span of point numbers
+    // made a thousand triangles on points 0, 1 and 65534 cost 65 million vertices. Keeping
+    // file order leaves a surface over consecutive points exactly as its span was, and two
+    // objects of the same polygons over moved points still pair vertex for vertex in a morph.
+    std::vector<std::uint16_t> used;
     for (auto& surface : mesh.surfaces) {
         VertexStream& base = surface->base;
         base.triangleCount = static_cast<int>(base.indices.size() / 3);
-        std::uint16_t lo = 0, hi = 0;
-        if (!base.indices.empty()) {
-            auto [minIt, maxIt] = std::minmax_element(base.indices.begin(), base.indices.end());
-            lo = *minIt;
-            hi = *maxIt;
-        }
-        const std::size_t count = static_cast<std::size_t>(hi - lo) + 1;
-        std::vector<float> positions(count * 3, 0.0f);
-        if (points.count() > 0)
-            std::copy(points.xyz.begin() + 3 * std::ptrdiff_t(lo), points.xyz.begin() + 3 * std::ptrdiff_t(hi + 1),
-                      positions.begin());
-        for (std::uint16_t& index : base.indices) index = static_cast<std::uint16_t>(index - lo);
+        used.assign(base.indices.begin(), base.indices.end());
+        std::sort(used.begin(), used.end());
+        used.erase(std::unique(used.begin(), used.end()), used.end());
+        // A surface without triangles keeps one vertex (the first point, or the origin when
+        // there are none), so every stream has positions to point at.
+        if (used.empty()) used.push_back(0);
+        std::vector<float> positions(used.size() * 3, 0.0f);
+        for (std::size_t v = 0; v < used.size(); ++v)
+            if (used[v] < points.count())
+                std::copy_n(points.xyz.begin() + 3 * std::ptrdiff_t(used[v]), 3, positions.begin() + 3 * std::ptrdiff_t(v));
+        for (std::uint16_t& index : base.indices)
+            index = static_cast<std::uint16_t>(std::lower_bound(used.begin(), used.end(), index) - used.begin());
         base.setPositions(std::move(positions));
-        base.vertexCount = static_cast<int>(count);
+        base.vertexCount = static_cast<int>(used.size());
         base.firstIndex = 0;
-        base.lastIndex = hi - lo;
+        base.lastIndex = base.vertexCount - 1;
     }
     return particle;
 }

@@ -1,6 +1,7 @@
 #include "platform/audio.h"
 
 #include "platform/clock.h"
+#include "platform/diagnostics.h"
 #include "platform/pcm_output.h"
 
 #include <SDL2/SDL.h>
@@ -71,6 +72,7 @@ public:
 
     AudioStream createStreamFromPcm(Pcm decoded) override {
         if (!initialised_ || decoded.samples.empty()) return 0;
+        reportProblem(decoded);
         if (decoded.frames() > maxFrames_) decoded.samples.resize(maxFrames_ * 2);
         lockDevice();
         pcm_ = std::move(decoded);
@@ -78,6 +80,21 @@ public:
         moveTo(0);
         unlockDevice();
         return ++lastStream_;
+    }
+
+    // Here, on the thread that loads the show, rather than where the sound was decoded: a
+    // message box is shown from the thread that owns the window.
+    static void reportProblem(const Pcm& pcm) {
+        if (!pcm.problem) return;
+        const double seconds = static_cast<double>(pcm.frames()) / pcm.rate;
+        if (pcm.promisedSeconds > 0)
+            showMessage("The soundtrack is %s: it holds %.1f s of the %.1f s its header gives; the show plays on "
+                        "without sound after that.\n",
+                        pcm.problem, seconds, pcm.promisedSeconds);
+        else
+            showMessage("The soundtrack is %s: only its first %.1f s play; the show plays on without sound after "
+                        "that.\n",
+                        pcm.problem, seconds);
     }
 
     bool play(AudioStream stream, bool restart) override {

@@ -26,6 +26,12 @@ struct Pcm {
     int rate = 44100;
     std::vector<std::int16_t> samples;  // left, right, left, right, ...
     std::size_t frames() const { return samples.size() / 2; }
+    // What the decoder found wrong with a file it still gave sound from, or null: "cut
+    // short" when it ended before the length its header gives, "damaged" when the decoder
+    // stopped on an error.
+    const char* problem = nullptr;
+    // The seconds of music the header promised (cut short only).
+    double promisedSeconds = 0;
 };
 
 class Audio {
@@ -34,7 +40,8 @@ public:
     virtual bool init(int frequency) = 0;
     virtual bool start() = 0;
     // Decodes the MP3 in the buffer, which the caller may free once this returns; 0 when it
-    // holds no playable audio.
+    // holds no playable audio. Sound from a damaged file (Pcm::problem) plays as far as it
+    // goes, after a message naming the damage.
     virtual AudioStream createStreamFromMemory(const std::uint8_t* data, std::size_t size) = 0;
     // A player that takes sound decoded elsewhere (decodeMp3 with longestFrames) lets the
     // decoding run on another thread while the show loads; the others are given the MP3.
@@ -58,7 +65,8 @@ public:
 
 // Decodes an MP3 file held in memory to 16-bit stereo at 44100 Hz (gapless, so a tagged
 // file decodes to its exact length), stopping after maxFrames output frames: a small file
-// at a low bit rate can hold hours. Empty on failure.
+// at a low bit rate can hold hours. Empty on failure; what decoded from a file that is cut
+// short or damaged, with its problem set.
 Pcm decodeMp3(const std::uint8_t* data, std::size_t size, std::size_t maxFrames = SIZE_MAX);
 
 // The level word of the frames just before `frame` (a window of about 20 ms).

@@ -63,9 +63,13 @@ Pcm decodeMp3(const std::uint8_t* data, std::size_t size, std::size_t maxFrames)
     // with a little to spare for the resampler; known once the first format arrives.
     std::size_t sourceLimit = SIZE_MAX;
     unsigned char chunk[16384];
+    int status = MPG123_OK;
+    // The length mpg123 reads from the header before decoding: at the end of a short file
+    // it gives what was decoded instead.
+    off_t promisedLength = 0;
     while (ok && samples.size() < sourceLimit) {
         std::size_t done = 0;
-        int status = mpg123_read(mh, chunk, sizeof chunk, &done);
+        status = mpg123_read(mh, chunk, sizeof chunk, &done);
         if (done) samples.insert(samples.end(), reinterpret_cast<std::int16_t*>(chunk),
                                  reinterpret_cast<std::int16_t*>(chunk) + done / 2);
         if (status == MPG123_NEW_FORMAT) {
@@ -78,6 +82,7 @@ Pcm decodeMp3(const std::uint8_t* data, std::size_t size, std::size_t maxFrames)
             // soundtrack is tens of megabytes, and growing to it step by step copies it over
             // and over.
             const off_t length = mpg123_length(mh);
+            promisedLength = length;
             if (length > 0 && channels > 0) {
                 const std::size_t wanted = static_cast<std::size_t>(length) * static_cast<std::size_t>(channels);
                 samples.reserve(std::min(wanted, std::min<std::size_t>(sourceLimit, std::size_t{1} << 28)));
@@ -86,11 +91,31 @@ Pcm decodeMp3(const std::uint8_t* data, std::size_t size, std::size_t maxFrames)
             break;  // MPG123_DONE at the end; anything else is an error, keep what was decoded
         }
     }
+    // Judged only where decoding ran to its own end, not to maxFrames. The length is exact
+    // where the file has an Info tag (as the show's has); otherwise mpg123 estimates it from
+    // the file's size, and a file that is merely shorter goes unremarked. A frame's worth of
+    // slack covers a last frame the encoder padded.
+    const char* problem = nullptr;
+    double promisedSeconds = 0;
+    if (ok && channels > 0 && rate > 0 && samples.size() < sourceLimit) {
+        const off_t length = promisedLength;
+        const std::size_t decodedFrames = samples.size() / static_cast<std::size_t>(channels);
+        if (status != MPG123_DONE && status != MPG123_OK) {
+            problem = "damaged";
+        } else if (length > 0 && decodedFrames + 1152 < static_cast<std::size_t>(length)) {
+            problem = "cut short";
+            promisedSeconds = static_cast<double>(length) / static_cast<double>(rate);
+        }
+    }
     mpg123_delete(mh);
     if (channels < 1 || channels > 2 || rate <= 0 || samples.empty()) return result;
     if (samples.size() > sourceLimit) samples.resize(sourceLimit / static_cast<std::size_t>(channels) * channels);
     if (!convertToOutput(samples, channels, static_cast<int>(rate), result)) result.samples.clear();
     if (result.frames() > maxFrames) result.samples.resize(maxFrames * 2);
+    if (!result.samples.empty()) {
+        result.problem = problem;
+        result.promisedSeconds = promisedSeconds;
+    }
     return result;
 }
 

@@ -50,20 +50,45 @@ void rotated(const SceneCamera& camera, const Vec3& axis, Vec3& out) {
 
 }  // namespace
 
+namespace {
+
+// Forward along the camera's heading alone: level, whatever its pitch and bank.
+void headingForward(const SceneCamera& camera, Vec3& out) {
+    const float angles[motionChannelCount] = {0, 0, 0, camera.heading, 0, 0, 1, 1, 1};
+    Mat4 r;
+    itemRotation(angles, r);
+    mat4TransformPoint(r, Vec3{0.0f, 0.0f, -1.0f}, out);
+}
+
+// Towards the target, or nothing when it stands on the camera's own position.
+bool towardsTarget(const SceneCamera& camera, Vec3& out) {
+    const SceneObject* t = camera.target();
+    if (!t) return false;
+    out = Vec3{t->values[0] - camera.x, t->values[1] - camera.y, t->values[2] - camera.z};
+    return out.x != 0.0f || out.y != 0.0f || out.z != 0.0f;
+}
+
+}  // namespace
+
 void SceneCamera::viewDirection(Vec3& out) const {
-    if (const SceneObject* t = target()) {
-        out = Vec3{t->values[0] - x, t->values[1] - y, t->values[2] - z};
-        return;
-    }
+    if (towardsTarget(*this, out)) return;
     rotated(*this, Vec3{0.0f, 0.0f, -1.0f}, out);
 }
 
 void SceneCamera::upVector(Vec3& out) const {
-    if (target()) {
-        out = Vec3{0.0f, 1.0f, 0.0f};
+    Vec3 d;
+    if (!towardsTarget(*this, d)) {
+        rotated(*this, Vec3{0.0f, 1.0f, 0.0f}, out);
         return;
     }
-    rotated(*this, Vec3{0.0f, 1.0f, 0.0f}, out);
+    // Looking straight up or down, (0, 1, 0) gives no sideways direction and the view would
+    // lose its rotation: the top of the picture then points where the camera is headed.
+    const float horizontal = d.x * d.x + d.z * d.z;
+    if (horizontal <= 1e-10f * (horizontal + d.y * d.y)) {
+        headingForward(*this, out);
+        return;
+    }
+    out = Vec3{0.0f, 1.0f, 0.0f};
 }
 
 void SceneCamera::viewMatrix(Mat4& out) const {

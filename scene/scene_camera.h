@@ -33,9 +33,11 @@ public:
     // moves it.
     void worldPosition(Vec3& out) const;
     // Towards the target's own motion position from the camera's own (parents are not
-    // applied to either), or the camera's rotation applied to (0, 0, −1). Not normalised.
+    // applied to either), or the camera's rotation applied to (0, 0, −1) without a target
+    // or with one at the camera's very position. Not normalised.
     void viewDirection(Vec3& out) const;
-    // (0, 1, 0) with a target, else the camera's rotation applied to (0, 1, 0).
+    // (0, 1, 0) towards a target, but the heading's level forward direction when the target
+    // is straight above or below; else the camera's rotation applied to (0, 1, 0).
     void upVector(Vec3& out) const;
     // LookAt(origin, viewDirection, upVector) · T(−worldPosition).
     void viewMatrix(Mat4& out) const;

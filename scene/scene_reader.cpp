@@ -5,9 +5,13 @@
 #include "scene/scene.h"
 #include "scene/scene_keywords.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 std::string objectArchivePath(const char* word) {
     const char* name = word ? word : "";
@@ -27,10 +31,26 @@ public:
     SceneReader(Scene& scene, int handle) : scene_(scene), handle_(handle) {}
 
     void readAll() {
+        bool first = true;
         while (!archive->atEnd(handle_)) {
             archive->readWord(handle_, word_, sizeof word_);
-            perform(sceneKeywordCode(word_));
+            if (first) signed_ = std::strcmp(word_, "LWSC") == 0;
+            first = false;
+            const int code = sceneKeywordCode(word_);
+            if (code != KwUnknown) knownWords_ = true;
+            perform(code);
         }
+    }
+
+    // What is wrong with the file as a scene, or null. The file ended inside an item when a
+    // keyword's value or a curve block found no words left. Without the signature a file is
+    // still read, so scenes written by hand load; it is named only when not one word of it
+    // was a scene keyword (UTF-16 text, another kind of file).
+    const char* problem() const {
+        if (cutShort_) return "cut short";
+        if (!signed_ && !knownWords_) return "not a LightWave scene";
+        if (!scene_.camera) return "has no camera: nothing of it is drawn";
+        return nullptr;
     }
 
 private:
@@ -52,6 +72,7 @@ private:
         }
         case KwFramesPerSecond: scene_.framesPerSecond = readFloat(); break;
         case KwLoadObject: {
+            noteValueAhead();
             archive->readWord(handle_, word_, sizeof word_);
             addObject()->meshPath = objectArchivePath(word_);
             break;
@@ -114,12 +135,19 @@ private:
         }
     }
 
+    // Every value a keyword takes is read through these, so a file that ends where a value
+    // should stand is seen as cut short.
+    void noteValueAhead() {
+        if (archive->atEnd(handle_)) cutShort_ = true;
+    }
     int readInt() {
+        noteValueAhead();
         int v = 0;
         archive->readInt(handle_, &v);
         return v;
     }
     float readFloat() {
+        noteValueAhead();
         float v = 0;
         archive->readFloat(handle_, &v);
         return finiteOrZero(v);
@@ -135,20 +163,23 @@ private:
     }
     // A number or "(envelope)" and its block; read even when nothing takes it.
     void readValue(Envelope* into) {
-        std::unique_ptr<Envelope> value = readEnvelopeProperty(handle_);
+        bool whole = false;
+        std::unique_ptr<Envelope> value = readEnvelopeProperty(handle_, &whole);
+        if (!whole) cutShort_ = true;
         if (into) into->copyFrom(*value);
     }
     void readMotionInto(Motion* into) {
         Motion unused;
-        readMotionBlock(handle_, into ? *into : unused);
+        if (!readMotionBlock(handle_, into ? *into : unused)) cutShort_ = true;
     }
     // Cone-angle blocks go through the one envelope the reader keeps, which also writes
     // each of them to the debug log.
     void readConeAngle() {
+        noteValueAhead();
         archive->readWord(handle_, word_, sizeof word_);
         SceneLight* light = lastLight();
         if (std::strcmp(word_, "(envelope)") == 0) {
-            readEnvelopeBlockInto(handle_, coneScratch_);
+            if (!readEnvelopeBlockInto(handle_, coneScratch_)) cutShort_ = true;
             if (light) light->coneAngle.copyFrom(coneScratch_);
             return;
         }
@@ -198,16 +229,44 @@ private:
     int handle_;
     ItemKind kind_ = ItemKind::None;
     bool lightsRefused_ = false;
+    bool signed_ = false;      // the first word is "LWSC"
+    bool knownWords_ = false;  // some word is a scene keyword
+    bool cutShort_ = false;
     Envelope coneScratch_;
     char word_[sceneWordBytes] = {};
 };
 
 }  // namespace
 
+namespace {
+
+// Scene text holds no control characters but its whitespace: a file with others (NUL, the
+// zeros of UTF-16, a picture or an archive by mistake) is no scene, however its bytes
+// happen to split into words.
+bool holdsBinaryBytes(int handle) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max(archive->size(handle), 0)));
+    const int got = bytes.empty() ? 0 : archive->read(handle, static_cast<int>(bytes.size()), bytes.data());
+    archive->seek(handle, 0, 0);
+    for (int i = 0; i < got; ++i) {
+        const std::uint8_t b = bytes[static_cast<std::size_t>(i)];
+        if ((b < 0x20 && !std::isspace(b)) || b == 0x7f) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void readScene(Scene& scene, const char* path) {
     int handle = -1;
     if (!archive || !path || archive->open(path, &handle) != 0) return;
-    SceneReader(scene, handle).readAll();
+    if (holdsBinaryBytes(handle)) {
+        archive->refuse(path, "not a LightWave scene");
+        archive->close(handle);
+        return;
+    }
+    SceneReader reader(scene, handle);
+    reader.readAll();
     archive->close(handle);
+    if (const char* problem = reader.problem()) archive->refuse(path, problem);
     scene.finishLoad();
 }

@@ -12,7 +12,10 @@ class Scene;
 constexpr int sceneWordBytes = 256;
 
 // Fills the scene from the file and completes it with finishLoad. A file that cannot be
-// opened leaves the scene as it is and finishLoad is not run.
+// opened, or holds bytes no scene text holds (NUL, other control characters), leaves the
+// scene as it is and finishLoad is not run. A file is named through the archive's refuse
+// (once, where unreadable files are reported) when it is no scene, ends inside an item or
+// has no camera, whose absence leaves the scene undrawn; what it holds is still read.
 void readScene(Scene& scene, const char* path);
 
 // The archive path of a "LoadObject" word: what follows the last backslash, behind

@@ -257,6 +257,51 @@ TEST(EnvelopeEvaluate, UnknownEndBehaviourAndEmptyRepeatHoldTheLastValue) {
     EXPECT_NEAR(e.value, 0.625, 1e-6);
 }
 
+// Keys on one frame are a step: before it the curve runs towards the first of them, from it
+// on the later key's value holds until the curve leaves it; never NaN.
+TEST(EnvelopeEvaluate, KeysOnOneFrameStepToTheLaterKey) {
+    struct StepCase {
+        const char* what;
+        std::vector<Key> keys;
+        double t;
+        float expected;
+    };
+    const StepCase steps[] = {
+        {"two keys, one frame, at it", {{2, 10}, {5, 10}}, 10, 5},
+        {"two keys, one frame, before it", {{2, 10}, {5, 10}}, 3, 5},
+        {"linear step, before", {{0, 0}, {4, 10, 0, 0, 0, 1}, {8, 10, 0, 0, 0, 1}, {8, 20, 0, 0, 0, 1}}, 5, 2},
+        {"linear step, at it", {{0, 0}, {4, 10, 0, 0, 0, 1}, {8, 10, 0, 0, 0, 1}, {8, 20, 0, 0, 0, 1}}, 10, 8},
+        {"linear step, after", {{0, 0}, {4, 10, 0, 0, 0, 1}, {8, 10, 0, 0, 0, 1}, {8, 20, 0, 0, 0, 1}}, 15, 8},
+        {"three on one frame", {{0, 0}, {1, 10}, {2, 10}, {3, 10}, {3, 20}}, 10, 3},
+        {"last two on one frame", {{0, 0}, {1, 10}, {7, 10}}, 10, 7},
+        {"first two on frame 0", {{1, 0}, {6, 0}, {6, 30}}, 0, 6},
+    };
+    for (const StepCase& c : steps) {
+        SCOPED_TRACE(c.what);
+        Envelope e = makeEnvelope(c.keys, 1);
+        e.evaluate(c.t);
+        EXPECT_FLOAT_EQ(e.value, c.expected) << "t " << c.t;
+        for (double t = -5; t <= 40; t += 0.25) {
+            e.evaluate(t);
+            ASSERT_TRUE(std::isfinite(e.value)) << "t " << t;
+        }
+    }
+}
+
+TEST(MotionEvaluate, KeysOnOneFrameStepToTheLaterKey) {
+    Motion m;
+    m.reserveKeys(3);
+    float a[motionChannelCount] = {1, 2, 3, 0, 0, 0, 1, 1, 1}, b[motionChannelCount] = {4, 5, 6, 90, 0, 0, 2, 2, 2};
+    m.addKey(a, 0, 0, 0, 0, 0);
+    m.addKey(a, 0, 0, 0, 0, 12);
+    m.addKey(b, 0, 0, 0, 0, 12);
+    m.setEndBehavior(1);
+    m.evaluate(12);
+    for (int c = 0; c < motionChannelCount; ++c) EXPECT_FLOAT_EQ(m.values[c], b[c]) << "channel " << c;
+    m.evaluate(6);
+    for (int c = 0; c < motionChannelCount; ++c) EXPECT_FLOAT_EQ(m.values[c], a[c]) << "channel " << c;
+}
+
 TEST(EnvelopeEvaluate, RepeatOfAVeryLateTimeEndsInsideTheCurve) {
     Envelope e = makeEnvelope(ramp, 2);
     e.evaluate(30.0 * 1e12 + 15.0);

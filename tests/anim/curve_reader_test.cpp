@@ -221,3 +221,46 @@ TEST_F(CurveFiles, KeyCountsBeyondTheKeysWrittenAddNoKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+// A curve file that is no curve of its form, or that ends before the keys its header counts,
+// is named once through the archive, as damaged pictures and objects are.
+TEST_F(CurveFiles, DamagedCurveFilesAreNamed) {
+    struct Case {
+        const char* what;
+        const char* name;
+        std::string text;
+        const char* reason;  // null: nothing to name
+        int keys;
+    };
+    const Case cases[] = {
+        {"whole envelope", "m.env", "LWEN\n1\n1\n2\n0 0 0 0 0 0\n1 30 0 0 0 0\nEndBehavior 1\n", nullptr, 2},
+        {"whole motion", "m.mot", "LWMO\n1\n9\n1\n1 2 3 0 0 0 1 1 1\n0 0 0 0 0\nEndBehavior 1\n", nullptr, 1},
+        {"envelope cut inside a key", "m.env", "LWEN\n1\n1\n2\n0 0 0 0 0 0\n1 30 0", "cut short", 1},
+        {"envelope cut before its keys", "m.env", "LWEN\n1\n1\n3\n", "cut short", 0},
+        {"motion cut inside a key", "m.mot", "LWMO\n1\n9\n2\n1 2 3 0 0 0 1 1 1\n0 0 0 0 0\n4 5", "cut short", 1},
+        {"a word for a key", "m.env", "LWEN\n1\n1\n2\n0 0 0 0 0 0\nhello 30 0 0 0 0\n", "holds a word where a key should be", 1},
+        {"no signature", "m.env", "1\n1\n1\n0 0 0 0 0 0\n", "not a LightWave envelope", 0},
+        {"a motion as an envelope", "m.env", "LWMO\n1\n9\n1\n1 2 3 0 0 0 1 1 1\n0 0 0 0 0\n", "not a LightWave envelope", 0},
+        {"an envelope as a motion", "m.mot", "LWEN\n1\n1\n1\n0 0 0 0 0 0\n", "not a LightWave motion", 0},
+        {"garbage", "m.mot", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "not a LightWave motion", 0},
+        {"UTF-16", "m.env", std::string("L\0W\0E\0N\0\n\0", 10), "not a LightWave envelope", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(c.name, c.text);
+        const bool motion = std::string(c.name).find(".mot") != std::string::npos;
+        const int keys = motion ? readMotionFile(c.name)->numkeys : readEnvelopeFile(c.name)->numkeys;
+        EXPECT_EQ(keys, c.keys);
+        if (!c.reason) {
+            EXPECT_TRUE(archive_.unreadable().empty());
+            continue;
+        }
+        ASSERT_EQ(archive_.unreadable().size(), 1u);
+        EXPECT_EQ(archive_.unreadable()[0].name, c.name);
+        EXPECT_EQ(archive_.unreadable()[0].reason, c.reason);
+    }
+}
+
+}  // namespace

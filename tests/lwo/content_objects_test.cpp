@@ -39,7 +39,8 @@ TEST_F(ObjectFiles, EveryShowObjectLoadsWithItsIntendedCounts) {
             const Surface& s = *mesh->surfaces[i];
             EXPECT_EQ(s.name, want.name);
             EXPECT_EQ(s.base.triangleCount, want.triangles);
-            EXPECT_EQ(s.base.vertexCount, want.highestPoint < 0 ? 1 : want.highestPoint - want.lowestPoint + 1);
+            // A surface without triangles keeps one vertex.
+            EXPECT_EQ(s.base.vertexCount, want.points.empty() ? 1 : static_cast<int>(want.points.size()));
             for (const auto& [channel, picture] : want.pictures) {
                 EXPECT_EQ(s.textureFiles[channel], picture) << "channel " << channel;
                 EXPECT_TRUE(s.flags & channelFlag(channel)) << "channel " << channel;

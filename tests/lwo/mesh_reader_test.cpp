@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -99,9 +100,44 @@ TEST_F(ObjectFiles, NormalsAreAreaWeightedWithinEachSurface) {
     EXPECT_NEAR(a.normals[3 * 3 + 0], -1, 1e-6);  // point 3: only the small one
 
     const VertexStream& b = mesh->surfaces[1]->base;
-    EXPECT_EQ(b.vertexCount, 6);  // points 0..5
+    EXPECT_EQ(b.vertexCount, 3);  // points 0, 1 and 5
     EXPECT_NEAR(b.normals[1], 1, 1e-6);  // its own copy of point 0
-    EXPECT_NEAR(b.normals[3 * 2 + 2], 1, 1e-6);  // unused point: the zero sum becomes (0, 0, 1)
+    EXPECT_NEAR(b.normals[3 * 2 + 1], 1, 1e-6);  // point 5
+}
+
+// Each surface holds the points its triangles use, however far apart their numbers are: a
+// file of many one-triangle surfaces on the first and last points must cost about its own
+// size, not the surfaces times the span of point numbers.
+TEST_F(ObjectFiles, SurfacesOverFarApartPointsHoldOnlyThosePoints) {
+    constexpr int pointCount = 65535, surfaceCount = 64;
+    LwobBytes points;
+    for (int i = 0; i < pointCount; ++i) points.f32(float(i)).f32(float(i % 7)).f32(1);
+    LwobBytes names, polys;
+    for (int k = 0; k < surfaceCount; ++k) {
+        names.lwString("S" + std::to_string(k));
+        polygon(polys, {std::uint16_t(k), std::uint16_t(pointCount - 1 - k), std::uint16_t(k + 1)}, std::int16_t(k + 1));
+    }
+    auto mesh = load(LwobBytes().chunk("PNTS", points).chunk("SRFS", names).chunk("POLS", polys));
+    ASSERT_EQ(mesh->surfaceCount, surfaceCount);
+
+    std::size_t vertices = 0;
+    for (int k = 0; k < surfaceCount; ++k) {
+        SCOPED_TRACE(k);
+        const VertexStream& base = mesh->surfaces[std::size_t(k)]->base;
+        vertices += std::size_t(base.vertexCount);
+        EXPECT_EQ(base.lastIndex, base.vertexCount - 1);
+        // The stored triangle (reversed winding) still reaches the file's points.
+        ASSERT_EQ(base.triangleCount, 1);
+        std::vector<float> corners;
+        for (std::uint16_t index : base.indices) {
+            ASSERT_LT(index, base.vertexCount);
+            corners.insert(corners.end(), base.positions + 3 * index, base.positions + 3 * index + 3);
+        }
+        const float far = float(pointCount - 1 - k);
+        EXPECT_EQ(corners, (std::vector<float>{float(k), float(k % 7), -1, float(k + 1), float((k + 1) % 7), -1,
+                                               far, float((pointCount - 1 - k) % 7), -1}));
+    }
+    EXPECT_EQ(vertices, 3u * surfaceCount);
 }
 
 TEST_F(ObjectFiles, ParticleObjectKeepsOneSurfaceOfSprites) {

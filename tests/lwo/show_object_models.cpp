@@ -68,10 +68,7 @@ std::vector<ShowObjectModel> showObjectModels() {
             if (p.points.size() < 3 || p.surface < 1 || p.surface > static_cast<int>(m.surfaces.size())) continue;
             ShowSurfaceModel& sm = m.surfaces[static_cast<std::size_t>(p.surface - 1)];
             sm.triangles += static_cast<int>(p.points.size()) - 2;
-            for (std::uint16_t i : p.points) {
-                sm.lowestPoint = sm.lowestPoint < 0 ? i : std::min(sm.lowestPoint, int(i));
-                sm.highestPoint = std::max(sm.highestPoint, int(i));
-            }
+            sm.points.insert(p.points.begin(), p.points.end());
         }
         models.push_back(std::move(m));
     }

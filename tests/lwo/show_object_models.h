@@ -3,13 +3,14 @@
 // bytes it writes and what loading them should give. Kept apart from the object reader's
 // headers, whose surface flag names the builder's model also uses.
 
+#include <set>
 #include <string>
 #include <vector>
 
 struct ShowSurfaceModel {
     std::string name;
     int triangles = 0;
-    int lowestPoint = -1, highestPoint = -1;  // -1: no triangles
+    std::set<int> points;  // the file points its triangles use
     // Channel (reader numbering) and archive picture of each channel's last layer that has
     // a picture and a projection the reader knows; then the reflection image, if any.
     std::vector<std::pair<int, std::string>> pictures;

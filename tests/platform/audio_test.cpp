@@ -1,6 +1,7 @@
 #include "platform/audio.h"
 
 #include "platform/clock.h"
+#include "platform/diagnostics.h"
 #include "tests/support/test_mp3.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,48 @@ TEST(DecodeMp3, GarbageGivesNothing) {
     std::vector<std::uint8_t> mp3 = encodeTestMp3(4410);
     mp3.resize(700);  // cut inside the first frames: whatever decodes is kept, nothing crashes
     EXPECT_LE(decodeMp3(mp3.data(), mp3.size()).frames(), 4410u);
+}
+
+// mpg123 knows a tagged file's length: one that ends early is cut short, and its sound is
+// kept; a whole file, or one decoded only to the frames asked for, has no problem.
+TEST(DecodeMp3, ACutShortFileSaysSoAndKeepsItsSound) {
+    const std::vector<std::uint8_t> whole = encodeTestMp3(44100);
+    struct Case {
+        const char* what;
+        std::size_t bytes;
+        std::size_t maxFrames;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"whole", whole.size(), SIZE_MAX, nullptr},
+        {"whole, stopped early", whole.size(), 4410, nullptr},
+        {"halved", whole.size() / 2, SIZE_MAX, "cut short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Pcm pcm = decodeMp3(whole.data(), c.bytes, c.maxFrames);
+        ASSERT_FALSE(pcm.samples.empty());
+        EXPECT_STREQ(pcm.problem ? pcm.problem : "none", c.problem ? c.problem : "none");
+        if (c.problem) {
+            EXPECT_NEAR(pcm.promisedSeconds, 1.0, 0.01);
+            EXPECT_LT(pcm.frames(), 30000u);
+        }
+    }
+}
+
+TEST(SilentAudio, ACutShortSoundtrackIsNamedOnceAndStillPlays) {
+    std::vector<std::string> messages;
+    setMessageSink([&](const std::string& text) { messages.push_back(text); });
+    VirtualClock clock;
+    auto player = createSdlAudio(clock, AudioOutput::Silent);
+    ASSERT_TRUE(player->init(44100));
+    std::vector<std::uint8_t> mp3 = encodeTestMp3(44100);
+    mp3.resize(mp3.size() / 2);
+    EXPECT_NE(player->createStreamFromMemory(mp3.data(), mp3.size()), 0u);
+    setMessageSink(nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("soundtrack is cut short"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("of the 1.0 s"), std::string::npos) << messages[0];
 }
 
 TEST(SilentAudio, LevelFollowsTheMusicOnTheClock) {

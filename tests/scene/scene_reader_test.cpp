@@ -526,4 +526,48 @@ TEST_F(SceneReaderTest, NumbersThatAreNotFiniteReadAsZero) {
     }
 }
 
+// A file that is no scene, ends inside an item or leaves the scene without a camera (and so
+// undrawn) is named once through the archive, as damaged pictures and objects are; what a
+// text file holds is still read, a binary one gives nothing.
+TEST_F(SceneReaderTest, DamagedScenesAreNamed) {
+    const std::string camera = "CameraMotion " + motionBlock({0, 0, 0, 0, 0, 0, 1, 1, 1});
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* reason;  // null: nothing to name
+        bool hasCamera;
+    };
+    const Case cases[] = {
+        {"whole", "LWSC\n1\n\nFirstFrame 1\nAddNullObject N\n" + camera + "ZoomFactor 3.2\n", nullptr, true},
+        {"whole without the signature", "AddNullObject N\n" + camera, nullptr, true},
+        {"no camera", "LWSC\n1\n\nAddNullObject N\nObjectMotion " + motionBlock({0, 0, 0, 0, 0, 0, 1, 1, 1}),
+         "has no camera: nothing of it is drawn", false},
+        {"cut inside the camera's keys", "LWSC\n1\nCameraMotion (unnamed)\n9\n2\n0 0 0 0 0 0 1 1 1\n0 0 0 0 0\n1 2",
+         "cut short", true},
+        {"cut before the end behaviour", "LWSC\n1\nCameraMotion (unnamed)\n9\n1\n0 0 0 0 0 0 1 1 1\n0 0 0 0 0\n",
+         "cut short", true},
+        {"cut after a keyword", "LWSC\n1\n" + camera + "ZoomFactor", "cut short", true},
+        {"cut inside an envelope", "LWSC\n1\n" + camera + "ZoomFactor (envelope)\n1\n2\n3.2\n0 0 0 0 0\n",
+         "cut short", true},
+        {"no scene words", "Hello, this is a letter.\n", "not a LightWave scene", false},
+        {"UTF-16", std::string("L\0W\0S\0C\0\n\0" "1\0\n\0", 14) + camera, "not a LightWave scene", false},
+        {"NUL-filled", std::string(64, '\0'), "not a LightWave scene", false},
+        {"binary after the signature", "LWSC\n1\n" + camera + std::string("\x01\x02\xff\x7f", 4),
+         "not a LightWave scene", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(archive_.mount(dir_.path().c_str()), 0);  // starts the list of unreadable files anew
+        auto scene = load(c.text);
+        EXPECT_EQ(scene->camera != nullptr, c.hasCamera);
+        if (!c.reason) {
+            EXPECT_TRUE(archive_.unreadable().empty());
+            continue;
+        }
+        ASSERT_EQ(archive_.unreadable().size(), 1u);
+        EXPECT_EQ(archive_.unreadable()[0].name, "scenes/test.lws");
+        EXPECT_EQ(archive_.unreadable()[0].reason, c.reason);
+    }
+}
+
 }  // namespace

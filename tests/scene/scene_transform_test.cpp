@@ -307,6 +307,29 @@ TEST_F(ItemTransforms, CameraViewMatrixPutsWhatItLooksAtStraightAhead) {
              motionBlock({0, 0, 0, 0, 0, 0, 1, 1, 1}) + "TargetObject 1\n",
          {4, 0, 0},
          {0, 0, -4}},
+        // Straight above or below its target the camera still has a whole view: the top of
+        // the picture points where it is headed.
+        {"straight above a target",
+         objectLines({{{0, 0, 0, 0, 0, 0, 1, 1, 1}, 0}}) + "CameraMotion " +
+             motionBlock({0, 5, 0, 0, 0, 0, 1, 1, 1}) + "TargetObject 1\n",
+         {0, 0, -1},
+         {0, 1, -5}},
+        {"straight above a target, headed along x",
+         objectLines({{{0, 0, 0, 0, 0, 0, 1, 1, 1}, 0}}) + "CameraMotion " +
+             motionBlock({0, 5, 0, 90, 0, 0, 1, 1, 1}) + "TargetObject 1\n",
+         {1, 0, 0},
+         {0, 1, -5}},
+        {"straight below a target",
+         objectLines({{{0, 0, 0, 0, 0, 0, 1, 1, 1}, 0}}) + "CameraMotion " +
+             motionBlock({0, -5, 0, 0, 0, 0, 1, 1, 1}) + "TargetObject 1\n",
+         {0, 0, -1},
+         {0, 1, -5}},
+        // On its target it has no direction to look in but its own.
+        {"on its target",
+         objectLines({{{0, 0, 0, 0, 0, 0, 1, 1, 1}, 0}}) + "CameraMotion " +
+             motionBlock({0, 0, 0, 0, 0, 0, 1, 1, 1}) + "TargetObject 1\n",
+         {0, 1, -3},
+         {0, 1, -3}},
     };
     for (const auto& c : cases) {
         auto scene = load(c.text);

@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +23,8 @@ constexpr int usageError = 2;
 
 // "0,15,30" as numbers. Each item must be a whole number token: an empty item ("1,,2", ",")
 // is refused rather than dropped, and the option takes one word, so it never swallows the
-// option after it.
+// option after it. "nan" and "inf" are refused too: no frame or box edge is at infinity,
+// and a report of them would print nothing but nulls.
 bool parseNumberList(const std::vector<std::string>& texts, std::vector<double>& numbers) {
     for (const std::string& text : texts) {
         std::size_t start = 0;
@@ -32,7 +34,8 @@ bool parseNumberList(const std::vector<std::string>& texts, std::vector<double>&
             char* end = nullptr;
             errno = 0;
             const double value = std::strtod(item.c_str(), &end);
-            if (item.empty() || std::isspace(static_cast<unsigned char>(item[0])) || *end != '\0' || errno == ERANGE)
+            if (item.empty() || std::isspace(static_cast<unsigned char>(item[0])) || *end != '\0' || errno == ERANGE ||
+                !std::isfinite(value))
                 return false;
             numbers.push_back(value);
             if (comma == std::string::npos) break;
@@ -85,8 +88,16 @@ int main(int argc, char** argv) {
         ->type_name("T1,T2,...")
         ->allow_extra_args(false);
     app.add_option("--ball", request.balls, "metaballs: a ball as FILE:TYPE:STRENGTH (repeatable)");
+    const CLI::Validator finite(
+        [](std::string& text) {
+            char* end = nullptr;
+            const double value = std::strtod(text.c_str(), &end);
+            return end != text.c_str() && !std::isfinite(value) ? std::string("needs a finite number") : std::string();
+        },
+        "");
     double threshold = 0.0;
-    CLI::Option* thresholdOption = app.add_option("--threshold", threshold, "metaballs: the iso-level")->check(number);
+    CLI::Option* thresholdOption =
+        app.add_option("--threshold", threshold, "metaballs: the iso-level")->check(number)->check(finite);
     std::vector<std::string> boxTexts;
     app.add_option("--box", boxTexts, "metaballs: the sampled box")
         ->type_name("X0,X1,Y0,Y1,Z0,Z1")
@@ -106,11 +117,11 @@ int main(int argc, char** argv) {
         return usageError;
     }
     if (!parseNumberList(atTexts, request.frames)) {
-        std::fprintf(stderr, "quorvel-inspect: --at takes numbers separated by commas, e.g. --at 0,15,30\n");
+        std::fprintf(stderr, "quorvel-inspect: --at takes finite numbers separated by commas, e.g. --at 0,15,30\n");
         return usageError;
     }
     if (!parseNumberList(boxTexts, request.box)) {
-        std::fprintf(stderr, "quorvel-inspect: --box takes six numbers separated by commas: X0,X1,Y0,Y1,Z0,Z1\n");
+        std::fprintf(stderr, "quorvel-inspect: --box takes six finite numbers separated by commas: X0,X1,Y0,Y1,Z0,Z1\n");
         return usageError;
     }
     if (thresholdOption->count()) request.threshold = threshold;

@@ -277,12 +277,18 @@ TEST(Inspect, ToolRefusesBadArgumentsWithStatusTwo) {
         {"grid flat --size ''", "--size"},
         {"metaballs --grid ''", "--grid"},
         {"metaballs --threshold ''", "--threshold"},
-        {"grid flat --size 4 --at ''", "--at takes numbers"},
-        {"curve m.env --at , --json", "--at takes numbers"},
-        {"curve m.env --at 1,,2", "--at takes numbers"},
-        {"curve m.env --at 1,x", "--at takes numbers"},
+        {"grid flat --size 4 --at ''", "--at takes"},
+        {"curve m.env --at , --json", "--at takes"},
+        {"curve m.env --at 1,,2", "--at takes"},
+        {"curve m.env --at 1,x", "--at takes"},
         {"curve m.env --at", "--at"},
         {"metaballs --box , --json", "--box takes"},
+        // Not finite: a report of them would be nulls.
+        {"curve m.env --at nan --json", "--at takes"},
+        {"curve m.env --at 0,-inf", "--at takes"},
+        {"metaballs --threshold nan --json", "--threshold"},
+        {"metaballs --threshold inf", "--threshold"},
+        {"metaballs --box -1,1,-1,1,-1,nan", "--box takes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
